@@ -1,0 +1,4 @@
+// tavolink: TAVO protocol client library.
+namespace {
+[[maybe_unused]] constexpr const char kLibraryName[] = "tavolink";
+}
