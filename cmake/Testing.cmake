@@ -4,7 +4,12 @@
 function(quillet_add_gtest name)
   cmake_parse_arguments(ARG "ROOT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Tests that make network namespaces bring their own main().
+  set(main_lib GTest::gtest_main)
+  if(netns_gtest_main IN_LIST ARG_LIBS)
+    set(main_lib)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${main_lib} Threads::Threads)
   quillet_warnings(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
