@@ -1,0 +1,52 @@
+#ifndef CAMWIRE_RING_BUFFER_H
+#define CAMWIRE_RING_BUFFER_H
+// Byte ring used by the stream frame queues: one block holding a 256-byte
+// header area and a power-of-two data area, with one mutex.
+//
+// `in` and `out` are free-running 32-bit counters: the byte at counter c lives
+// at data[c & (size - 1)], the used byte count is in - out.
+//
+// put, get, space, reset and skip take no lock of their own; callers bracket
+// them with ring_buffer_lock / ring_buffer_unlock. Every function accepts a
+// null ring and then returns 0 or does nothing.
+
+#include <pthread.h>
+#include <stdint.h>
+
+#include "camwire_global.h"
+
+struct ring_buffer_s {
+    uint8_t *data; // start of the data area: header address + 256
+    uint32_t size; // capacity in bytes, a power of two
+    uint32_t in;   // write counter
+    uint32_t out;  // read counter
+    pthread_mutex_t mutex;
+};
+
+// Largest ring the module creates (1 GiB): keeps the counters' arithmetic
+// within 32 bits.
+constexpr uint32_t kRingBufferMaxSize = 1u << 30;
+constexpr unsigned kRingBufferHeaderArea = 256;
+
+// Raises `size` to the next power of two (0 becomes 2). Returns null, with a
+// message on standard error, when the block cannot be allocated or the size
+// is negative or above kRingBufferMaxSize.
+CAMWIRE_EXPORT ring_buffer_s *ring_buffer_create(int size);
+CAMWIRE_EXPORT void ring_buffer_free(ring_buffer_s *ring);
+
+CAMWIRE_EXPORT unsigned ring_buffer_space(const ring_buffer_s *ring);
+CAMWIRE_EXPORT unsigned ring_buffer_used(const ring_buffer_s *ring);
+
+// Copies min(len, free space) bytes in; returns the count.
+CAMWIRE_EXPORT unsigned ring_buffer_put(ring_buffer_s *ring, const void *src, unsigned len);
+// Copies min(len, used bytes) bytes out; returns the count. Emptying the ring
+// sets both counters back to 0.
+CAMWIRE_EXPORT unsigned ring_buffer_get(ring_buffer_s *ring, void *dst, unsigned len);
+// Like ring_buffer_get without copying: drops min(len, used bytes) bytes.
+CAMWIRE_EXPORT unsigned ring_buffer_skip(ring_buffer_s *ring, unsigned len);
+CAMWIRE_EXPORT void ring_buffer_reset(ring_buffer_s *ring);
+
+CAMWIRE_EXPORT void ring_buffer_lock(ring_buffer_s *ring);
+CAMWIRE_EXPORT void ring_buffer_unlock(ring_buffer_s *ring);
+
+#endif

@@ -1,0 +1,219 @@
+// The receive thread of a session: connects, logs in, reconnects, receives
+// frames and makes every upward call of the session.
+#include "tick/plat_tick.h"
+#include "tav_log.h"
+#include "tav_socket.h"
+#include "tcp_client.h"
+#include "tcp_session.h"
+
+#include <cstring>
+#include <string>
+
+#define TAV_LOG_TAG "TC"
+
+namespace
+{
+
+constexpr int kHeaderWaitMs = 1000;
+constexpr int kCloseCheckMs = 50;
+constexpr int kPayloadWaitMs = 3000;
+constexpr int kReconnectPauseMs = 1000;
+
+uint64_t nowMs()
+{
+    return plat::tickMs();
+}
+
+// One round of the receive loop until the connection ends; returns the final
+// state (6, 7 or 8), which is also left in the state field.
+int receiveLoop(tcp_rua_s &rua)
+{
+    uint64_t keepaliveTimer = nowMs();
+    uint64_t mediaTimer = keepaliveTimer;
+    const int fd = rua.sock;
+    auto end = [&](int state) {
+        rua.state = state;
+        return state;
+    };
+
+    while (rua.state == TAV_CONN_CONNECTED) {
+        if (rua.close_requested)
+            return end(TAV_CONN_CLOSED);
+        if (rua.conn_broken) {
+            TAV_LOGE(RUA_FMT "send failed, connection dropped", RUA_ARGS(rua));
+            return end(TAV_CONN_RECV_ERROR);
+        }
+
+        // Wait for the next frame in short slices so a close request is seen
+        // at once rather than at the end of the one-second wait.
+        int ready = 0;
+        for (int waited = 0; waited < kHeaderWaitMs && ready == 0 && !rua.close_requested; waited += kCloseCheckMs)
+            ready = sock_wait_readable(fd, kCloseCheckMs);
+        if (rua.close_requested)
+            return end(TAV_CONN_CLOSED);
+        tcp_frame_header_s frame;
+        const int got = ready == 0 ? 0 : sock_recv_n(fd, &frame, sizeof(frame), kHeaderWaitMs);
+        if (got < 0) {
+            TAV_LOGE(RUA_FMT "recv ret %d", RUA_ARGS(rua), got);
+            return end(TAV_CONN_RECV_ERROR);
+        }
+        if (got == 0) {
+            const uint64_t now = nowMs();
+            if (now - keepaliveTimer > static_cast<uint64_t>(tcp_client_keepalive_timeout_ms())) {
+                TAV_LOGE(RUA_FMT "keepalive timeout", RUA_ARGS(rua));
+                return end(TAV_CONN_RECV_ERROR);
+            }
+            const int timeout = rua.media_timeout_ms;
+            if (rua.media_value <= 0) {
+                mediaTimer = now;
+            } else if (timeout >= 0 && now - mediaTimer > static_cast<uint64_t>(timeout)) {
+                TAV_LOGE(RUA_FMT "recv media data timeout", RUA_ARGS(rua));
+                return end(TAV_CONN_RECV_ERROR);
+            }
+            continue;
+        }
+        if (got < static_cast<int>(sizeof(frame))) {
+            TAV_LOGE(RUA_FMT "recv invalid msg length %d", RUA_ARGS(rua), got);
+            continue;
+        }
+        if (frame.magic != TCP_FRAME_MAGIC) {
+            TAV_LOGE(RUA_FMT "recv data is corrupted", RUA_ARGS(rua));
+            sock_discard_pending(fd);
+            continue;
+        }
+        switch (frame.type) {
+        case TCP_FRAME_DISCONNECT:
+            TAV_LOGI(RUA_FMT "peer disconnected actively", RUA_ARGS(rua));
+            return end(TAV_CONN_PEER_CLOSED);
+        case TCP_FRAME_KEEPALIVE:
+            rua.keepalive_answer = true;
+            keepaliveTimer = nowMs();
+            break;
+        case TCP_FRAME_DATA: {
+            if (frame.length == 0 || frame.length > static_cast<uint32_t>(rua.recv_size)) {
+                TAV_LOGE(RUA_FMT "recv invalid head data len %d", RUA_ARGS(rua), static_cast<int>(frame.length));
+                break;
+            }
+            const int len = static_cast<int>(frame.length);
+            const int n = sock_recv_n(fd, rua.recv_buf.data(), len, kPayloadWaitMs);
+            if (n < 0) {
+                TAV_LOGE(RUA_FMT "recv ret %d", RUA_ARGS(rua), n);
+                return end(TAV_CONN_RECV_ERROR);
+            }
+            if (n < len) {
+                TAV_LOGE(RUA_FMT "recv data %d timeout", RUA_ARGS(rua), len);
+                break;
+            }
+            rua.recv_buf[static_cast<size_t>(len)] = 0;
+            const int cls = tcp_client_dispatch(rua, rua.recv_buf.data(), len);
+            if (cls < 32)
+                mediaTimer = nowMs();
+            break;
+        }
+        default:
+            TAV_LOGW(RUA_FMT "recv invalid msg %x", RUA_ARGS(rua), frame.type);
+            break;
+        }
+    }
+    return rua.state;
+}
+
+bool startSendThread(const tcp_rua_ptr &rua)
+{
+    if (rua->send_started)
+        return true;
+    rua->send_running = true;
+    if (tav_thread_create(&rua->send_thread, _tcp_send_thread, rua.get(), false) != 0) {
+        rua->send_running = false;
+        return false;
+    }
+    rua->send_started = true;
+    return true;
+}
+
+} // namespace
+
+void tcp_close_socket(tcp_rua_s &rua)
+{
+    std::lock_guard<std::mutex> guard(rua.sock_lock);
+    const int fd = rua.sock.exchange(TAV_INVALID_SOCKET);
+    sock_close(fd);
+}
+
+void *_tcp_recv_thread(void *arg)
+{
+    tcp_rua_ptr rua = *static_cast<tcp_rua_ptr *>(arg);
+    delete static_cast<tcp_rua_ptr *>(arg);
+    rua->recv_running = true;
+
+    bool attempted = false;
+    uint64_t lastEndMs = 0;
+    std::string lastUser, lastPassword;
+    bool firstRound = true;
+
+    for (;;) {
+        if (rua->close_requested) {
+            rua->state = TAV_CONN_CLOSED;
+            tcp_client_report_state(*rua, TAV_CONN_CLOSED);
+            break;
+        }
+        const tcp_client_settings settings = tcp_client_read_settings();
+        if (attempted && !settings.auto_reconnect)
+            break;
+
+        std::string user, password;
+        {
+            std::lock_guard<std::mutex> guard(rua->cred_lock);
+            user = rua->user;
+            password = rua->password;
+        }
+        if (firstRound || user != lastUser || password != lastPassword) {
+            lastUser = user;
+            lastPassword = password;
+            firstRound = false;
+        } else if (attempted && nowMs() / 1000 - lastEndMs / 1000 < static_cast<uint64_t>(settings.interval_s)) {
+            tcp_sleep_unless_closed(*rua, kReconnectPauseMs);
+            continue;
+        }
+
+        attempted = true;
+        if (_tcp_connect(*rua) != 0) {
+            lastEndMs = nowMs();
+            continue;
+        }
+
+        if (!startSendThread(rua)) {
+            TAV_LOGE(RUA_FMT "create send thread failed", RUA_ARGS(*rua));
+            rua->state = TAV_CONN_NO_RESOURCE;
+            tcp_client_report_state(*rua, TAV_CONN_NO_RESOURCE);
+            break;
+        }
+        if (rua->channel == 0 || rua->channel == 1) {
+            TAV_LOGI("rua %p auto set media trans ctrl %d", rua->handle(), rua->media_value.load());
+            tcp_client_send_internal_cmd(*rua, rua->media_value);
+        }
+        if (rua->close_requested) {
+            rua->state = TAV_CONN_CLOSED;
+            tcp_client_report_state(*rua, TAV_CONN_CLOSED);
+            break;
+        }
+        tcp_client_report_state(*rua, TAV_CONN_CONNECTED);
+
+        const int state = receiveLoop(*rua);
+        lastEndMs = nowMs();
+        tcp_client_report_state(*rua, state);
+        if (state == TAV_CONN_CLOSED)
+            break;
+        tcp_sleep_unless_closed(*rua, kReconnectPauseMs);
+    }
+
+    TAV_LOGI("rua %p (%s, %d, %d) recv thread exit ...", rua->handle(), rua->server_ip, static_cast<int>(rua->channel),
+             rua->sock.load());
+    rua->recv_running = false;
+    // The record goes back to the idle list here; nothing of it is touched
+    // afterwards, so its next user starts clean.
+    tcp_client_release_session(rua);
+    rua.reset();
+    tcp_client_thread_ended();
+    return nullptr;
+}

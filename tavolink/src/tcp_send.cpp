@@ -1,0 +1,148 @@
+// The send thread of a session: answers keepalives and drains the send ring,
+// sending each entry straight from the ring. An entry is taken off the ring
+// only once it went out whole; an incomplete send breaks the stream framing,
+// so the connection is dropped and the entry goes out again, whole, on the
+// next connection.
+#include "tav_log.h"
+#include "tav_socket.h"
+#include "tcp_client.h"
+#include "tcp_session.h"
+
+#include <chrono>
+#include <thread>
+
+#define TAV_LOG_TAG "TC"
+
+namespace
+{
+
+constexpr int kPieceWaitMs = 100;
+constexpr int kSemWaitMs = 200;
+constexpr int kOfflinePollMs = 1000;
+constexpr int kDisconnectWaitMs = 200;
+
+enum class SendResult { Sent, Empty, Broken };
+
+// Marks the connection broken; the receive thread, woken by the shutdown,
+// ends it as a lost connection. Called with sock_lock held.
+void breakConnection(tcp_rua_s &rua)
+{
+    rua.conn_broken = true;
+    sock_shutdown(rua.sock);
+}
+
+bool sendFrameHeader(tcp_rua_s &rua, uint16_t type, int waitMs)
+{
+    const tcp_frame_header_s frame = tcp_make_frame_header(type, 0, 0);
+    const int sent = sock_send_all(rua.sock, &frame, sizeof(frame), waitMs);
+    if (sent != static_cast<int>(sizeof(frame))) {
+        TAV_LOGE(RUA_FMT "send error %d != %u", RUA_ARGS(rua), sent, static_cast<unsigned>(sizeof(frame)));
+        return false;
+    }
+    return true;
+}
+
+// Sends the oldest ring entry. Called with sock_lock held.
+SendResult sendOneEntry(tcp_rua_s &rua)
+{
+    tcp_frame_header_s frame;
+    tcp_ring::Piece pieces[2];
+    int pieceCount = 0;
+    {
+        std::lock_guard<std::mutex> guard(rua.ring_lock);
+        const uint32_t used = rua.ring.allocated() ? rua.ring.used() : 0;
+        if (used == 0)
+            return SendResult::Empty;
+        if (used < sizeof(frame)) {
+            TAV_LOGD(RUA_FMT "get send data failed %d, %u", RUA_ARGS(rua), static_cast<int>(sizeof(frame)), used);
+            rua.ring.take(used);
+            return SendResult::Empty;
+        }
+        rua.ring.peek(0, &frame, sizeof(frame));
+        if (frame.magic != TCP_FRAME_MAGIC) {
+            TAV_LOGE(RUA_FMT "send data is corrupted", RUA_ARGS(rua));
+            rua.ring.take(sizeof(frame));
+            return SendResult::Sent;
+        }
+        const uint32_t available = used - static_cast<uint32_t>(sizeof(frame));
+        if (available < frame.length) {
+            TAV_LOGE(RUA_FMT "get send data failed %d, %d", RUA_ARGS(rua), static_cast<int>(frame.length),
+                     static_cast<int>(available));
+            rua.ring.take(used);
+            return SendResult::Empty;
+        }
+        pieceCount = rua.ring.pieces(sizeof(frame), frame.length, pieces);
+    }
+
+    // The bytes stay put while the lock is released: producers only write
+    // into free space, and a reset waits for sock_lock. Header and payload
+    // go out in one write; each part has its own time-out.
+    sock_piece out[3] = {{&frame, static_cast<int>(sizeof(frame))}};
+    for (int i = 0; i < pieceCount; ++i)
+        out[i + 1] = sock_piece{pieces[i].data, static_cast<int>(pieces[i].len)};
+    const int total = static_cast<int>(sizeof(frame) + frame.length);
+    const int sent = sock_send_pieces(rua.sock, out, pieceCount + 1, kPieceWaitMs * (pieceCount + 1));
+    if (sent != total) {
+        if (sent < static_cast<int>(sizeof(frame)))
+            TAV_LOGE(RUA_FMT "send error %d != %u", RUA_ARGS(rua), sent, static_cast<unsigned>(sizeof(frame)));
+        else
+            TAV_LOGE(RUA_FMT "send error %d != %d", RUA_ARGS(rua), sent - static_cast<int>(sizeof(frame)),
+                     static_cast<int>(frame.length));
+        return SendResult::Broken;
+    }
+    std::lock_guard<std::mutex> guard(rua.ring_lock);
+    rua.ring.take(static_cast<uint32_t>(sizeof(frame)) + tcp_ring_padded(frame.length));
+    return SendResult::Sent;
+}
+
+void sleepWhileOffline(tcp_rua_s &rua)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOfflinePollMs);
+    while (rua.send_running && std::chrono::steady_clock::now() < end &&
+           (rua.state != TAV_CONN_CONNECTED || rua.conn_broken))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+} // namespace
+
+void *_tcp_send_thread(void *arg)
+{
+    tcp_rua_s &rua = *static_cast<tcp_rua_s *>(arg);
+    while (rua.send_running) {
+        if (rua.state != TAV_CONN_CONNECTED || rua.conn_broken) {
+            sleepWhileOffline(rua);
+            continue;
+        }
+        if (rua.keepalive_answer.exchange(false)) {
+            std::lock_guard<std::mutex> guard(rua.sock_lock);
+            // Checked again under the lock: a reconnect may have begun.
+            if (rua.state == TAV_CONN_CONNECTED && !sendFrameHeader(rua, TCP_FRAME_KEEPALIVE, kPieceWaitMs)) {
+                breakConnection(rua);
+                continue;
+            }
+        }
+        if (!rua.send_sem.wait(kSemWaitMs))
+            continue;
+        // Drain every complete entry: the semaphore may have missed some
+        // when more than its maximum were queued.
+        std::lock_guard<std::mutex> guard(rua.sock_lock);
+        for (;;) {
+            if (!rua.send_running || rua.state != TAV_CONN_CONNECTED)
+                break;
+            const SendResult r = sendOneEntry(rua);
+            if (r == SendResult::Empty)
+                break;
+            if (r == SendResult::Broken) {
+                breakConnection(rua);
+                rua.send_sem.release(1); // the entry is still queued
+                break;
+            }
+        }
+    }
+    if (rua.state == TAV_CONN_CLOSED && rua.sock >= 0) {
+        std::lock_guard<std::mutex> guard(rua.sock_lock);
+        sendFrameHeader(rua, TCP_FRAME_DISCONNECT, kDisconnectWaitMs);
+    }
+    TAV_LOGI(RUA_FMT "send thread exit ...", RUA_ARGS(rua));
+    return nullptr;
+}

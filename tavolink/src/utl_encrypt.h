@@ -1,0 +1,12 @@
+#pragma once
+// Password digest of the session log-in: an MD5-based keyed hash folded to 8
+// characters from 0-9, A-Z, a-z. Log tag "Encrypt".
+
+constexpr int UTL_DIGEST_CHARS = 8;
+
+// Hashes MD5(A | B | MD5(input) [| C | MD5(key) | D | MD5(version as lower-case
+// hex)] | E), labels A..E being fixed protocol constants, and writes the folded
+// 8 characters to the start of `out`, which is cleared over `out_size` first.
+// Returns 0, or -1 for a missing or empty input ("invalid password %s") or an
+// output missing or shorter than 8 bytes ("invalid output %p, %d").
+int utl_encrypt_pwd(const char *input, const char *key, int version, char *out, int out_size);

@@ -1,0 +1,118 @@
+// Adapters appearing, changing address, going down and vanishing while the
+// LAN service runs.
+#include "lan_test_support.h"
+
+#include <string>
+
+namespace lantest
+{
+namespace
+{
+
+using quillet::test::FakeLanFailure;
+using quillet::test::FakeLanMessage;
+using quillet::test::FakeTavoLanCamera;
+using quillet::test::FakeTavoLanOptions;
+using quillet::test::NetnsPeer;
+
+class LanAdapters : public LanTest
+{
+};
+
+// Searches until the fake sees a search by `kind` (from `fromAddress` for
+// UDP), bounded.
+bool searchReaches(FakeTavoLanCamera &fake, uint32_t kind, const std::string &fromAddress = {})
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        fake.clearReceived();
+        TAVO_LanSearchOnce();
+        fake.waitForMessages(0x2000, 3, 200);
+        for (const FakeLanMessage &m : fake.received())
+            if (m.kind == kind && (fromAddress.empty() || m.fromAddress == fromAddress))
+                return true;
+    }
+    return false;
+}
+
+TEST_F(LanAdapters, AppearChangeAddressGoDownAndVanish)
+{
+    QUILLET_REQUIRE_NETNS();
+    ASSERT_EQ(TAVO_StartLanService(7, &SearchRecorder::callback), TAV_RET_OK);
+    EXPECT_TRUE(tav_lan::broadcast_sockets().empty());
+    EXPECT_TRUE(tav_lan::ldrp_captures().empty());
+
+    std::string name;
+    {
+        NetnsPeer peer;
+        ASSERT_TRUE(peer.ok()) << peer.error();
+        name = peer.localInterface();
+        FakeTavoLanOptions options;
+        options.failure = FakeLanFailure::Silent;
+        auto fake = startFake(peer, options);
+        ASSERT_TRUE(fake);
+
+        // Appears: sockets and a capture follow without a restart.
+        ASSERT_TRUE(waitUntil([&] {
+            return udpSocketCount(TAV_LAN_SRV_BROADCAST, name) == 1 &&
+                   udpSocketCount(TAV_LAN_SRV_MULTICAST, name) == 1 && captureCount(name) == 1;
+        }));
+        const uint64_t captureHandle = tav_lan::ldrp_captures()[0].handle;
+        EXPECT_TRUE(searchReaches(*fake, TAV_LAN_SRV_BROADCAST, "198.18.0.1"));
+
+        // A new address: new UDP sockets serve it, the capture is kept.
+        ASSERT_EQ(peer.ipLocal({"addr", "flush", "dev", name}), 0);
+        ASSERT_EQ(peer.ipLocal({"addr", "add", "198.18.0.7/24", "dev", name}), 0);
+        ASSERT_EQ(peer.ipLocal({"route", "replace", "default", "dev", name}), 0);
+        EXPECT_TRUE(searchReaches(*fake, TAV_LAN_SRV_MULTICAST, "198.18.0.7"));
+        EXPECT_TRUE(searchReaches(*fake, TAV_LAN_SRV_BROADCAST, "198.18.0.7"));
+        ASSERT_EQ(tav_lan::ldrp_captures().size(), 1u);
+        EXPECT_EQ(tav_lan::ldrp_captures()[0].handle, captureHandle);
+
+        // Down: the UDP sockets go; the capture fails and keeps retrying.
+        ASSERT_EQ(peer.ipLocal({"link", "set", name, "down"}), 0);
+        EXPECT_TRUE(waitUntil([&] { return udpSocketCount(TAV_LAN_SRV_BROADCAST, name) == 0; }));
+        // Up again: sockets come back and the same capture serves again.
+        ASSERT_EQ(peer.ipLocal({"link", "set", name, "up"}), 0);
+        ASSERT_EQ(peer.ipLocal({"route", "replace", "default", "dev", name}), 0);
+        EXPECT_TRUE(waitUntil([&] { return udpSocketCount(TAV_LAN_SRV_BROADCAST, name) == 1; }, 5000));
+        EXPECT_TRUE(searchReaches(*fake, TAV_LAN_SRV_LDRP));
+        EXPECT_TRUE(searchReaches(*fake, TAV_LAN_SRV_BROADCAST, "198.18.0.7"));
+        ASSERT_EQ(tav_lan::ldrp_captures().size(), 1u);
+        EXPECT_EQ(tav_lan::ldrp_captures()[0].handle, captureHandle);
+        fake->stop();
+    }
+    // Vanishes with its namespace: sockets closed, capture ended and freed.
+    EXPECT_TRUE(waitUntil([&] { return tav_lan::broadcast_sockets().empty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return tav_lan::ldrp_captures().empty(); }, 5000));
+}
+
+TEST_F(LanAdapters, AnEleventhAdapterGetsNoSocketAndNoCapture)
+{
+    QUILLET_REQUIRE_NETNS();
+    NetnsPeer helper; // only for running `ip` here
+    ASSERT_TRUE(helper.ok()) << helper.error();
+    std::vector<std::string> made;
+    for (int i = 0; i < 10; ++i) { // with the veth pair: eleven adapters
+        // A veth pair with both ends here; only one end has an address.
+        const std::string name = "qxa" + std::to_string(i);
+        const std::string other = "qxb" + std::to_string(i);
+        ASSERT_EQ(helper.ipLocal({"link", "add", name, "type", "veth", "peer", "name", other}), 0);
+        made.push_back(name);
+        ASSERT_EQ(helper.ipLocal({"addr", "add", "10.77." + std::to_string(i) + ".1/24", "dev", name}), 0);
+        ASSERT_EQ(helper.ipLocal({"link", "set", other, "up"}), 0);
+        ASSERT_EQ(helper.ipLocal({"link", "set", name, "up"}), 0);
+    }
+    LogRecorder log;
+    ASSERT_EQ(TAVO_StartLanService(7, &SearchRecorder::callback), TAV_RET_OK);
+    EXPECT_TRUE(log.waitForLine("the num of network adapter is too much"));
+    EXPECT_TRUE(waitUntil([&] {
+        return udpSocketCount(TAV_LAN_SRV_BROADCAST) == 10 && udpSocketCount(TAV_LAN_SRV_MULTICAST) == 10 &&
+               captureCount() == 10;
+    }));
+    TAVO_StopLanService();
+    for (const std::string &name : made)
+        helper.ipLocal({"link", "del", name});
+}
+
+} // namespace
+} // namespace lantest

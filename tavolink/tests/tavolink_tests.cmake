@@ -1,0 +1,15 @@
+# tavolink core: message format, sessions against the fake camera, requests.
+quillet_add_gtest(tavolink_message_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tavo_message_test.cpp
+  LIBS tavolink_internal
+  TIMEOUT 60)
+
+quillet_add_gtest(tavolink_session_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tavo_session_test.cpp
+  LIBS tavolink_internal fake_tavo
+  TIMEOUT 60)
+
+quillet_add_gtest(tavolink_request_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tavo_request_test.cpp
+  LIBS tavolink_internal fake_tavo
+  TIMEOUT 60)
