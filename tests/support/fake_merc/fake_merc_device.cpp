@@ -1,0 +1,511 @@
+#include "fake_merc_device.h"
+
+#include "merc_wire.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quillet::test
+{
+
+namespace wire = merc::wire;
+
+namespace
+{
+
+constexpr int kPollMs = 50;
+
+bool sendAllBytes(int fd, const uint8_t *data, size_t size)
+{
+    size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+std::vector<uint8_t> message(uint8_t type, uint16_t flags, uint32_t requestId, uint8_t channel, int32_t result,
+                             const std::vector<uint8_t> &body)
+{
+    wire::Header h;
+    h.type = type;
+    h.flags = flags;
+    h.requestId = requestId;
+    h.channel = channel;
+    h.result = result;
+    return wire::encodeMessage(h, body.data(), body.size());
+}
+
+std::vector<uint8_t> jsonBody(const std::string &json)
+{
+    std::vector<uint8_t> body(json.begin(), json.end());
+    if (!body.empty())
+        body.push_back(0);
+    return body;
+}
+
+} // namespace
+
+struct FakeMercDevice::Session {
+    int fd = -1;
+    std::mutex sendMutex;
+    bool loggedIn = false; // under the device's mutex_
+    bool open = true;
+    std::vector<uint8_t> nonce;
+};
+
+FakeMercDevice::FakeMercDevice() : FakeMercDevice(Options{}) {}
+
+FakeMercDevice::FakeMercDevice(const Options &options) : options_(options) {}
+
+FakeMercDevice::~FakeMercDevice()
+{
+    stop();
+}
+
+bool FakeMercDevice::start(std::string *error)
+{
+    auto fail = [&](const char *what) {
+        if (error)
+            *error = std::string(what) + ": " + std::strerror(errno);
+        if (listenFd_ >= 0)
+            ::close(listenFd_);
+        listenFd_ = -1;
+        return false;
+    };
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0)
+        return fail("socket");
+    const int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(options_.port);
+    if (::inet_pton(AF_INET, options_.address.c_str(), &addr.sin_addr) != 1 ||
+        (ntohl(addr.sin_addr.s_addr) >> 24) != 127) {
+        errno = EINVAL;
+        return fail("address must be a loopback address");
+    }
+    if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0)
+        return fail("bind");
+    if (::listen(listenFd_, 128) < 0)
+        return fail("listen");
+    socklen_t len = sizeof addr;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    stopping_ = false;
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void FakeMercDevice::stop()
+{
+    stopping_ = true;
+    if (acceptThread_.joinable())
+        acceptThread_.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads.swap(sessionThreads_);
+        for (auto &s : sessions_)
+            ::shutdown(s->fd, SHUT_RDWR);
+    }
+    for (auto &t : threads)
+        t.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto &s : sessions_)
+            ::close(s->fd);
+        sessions_.clear();
+    }
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
+    listenFd_ = -1;
+}
+
+void FakeMercDevice::acceptLoop()
+{
+    while (!stopping_) {
+        pollfd pfd{listenFd_, POLLIN, 0};
+        const int n = ::poll(&pfd, 1, kPollMs);
+        if (n <= 0)
+            continue;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        auto session = std::make_shared<Session>();
+        session->fd = fd;
+        std::lock_guard<std::mutex> lock(mutex_);
+        sessions_.push_back(session);
+        sessionThreads_.emplace_back([this, session] { sessionLoop(session); });
+        changed_.notify_all();
+    }
+}
+
+void FakeMercDevice::sessionLoop(const std::shared_ptr<Session> &session)
+{
+    wire::FrameReader reader;
+    std::vector<uint8_t> buffer(64 * 1024);
+    bool keep = true;
+    while (keep && !stopping_) {
+        wire::Header header;
+        std::vector<uint8_t> body;
+        wire::HeaderError error;
+        wire::FrameReader::Next next;
+        while (keep && (next = reader.next(header, body, error)) == wire::FrameReader::Next::Message)
+            keep = handle(*session, header.type, header.requestId, header.channel, body);
+        if (!keep || next == wire::FrameReader::Next::Fault)
+            break;
+        pollfd pfd{session->fd, POLLIN, 0};
+        const int n = ::poll(&pfd, 1, kPollMs);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n <= 0)
+            continue;
+        const ssize_t got = ::recv(session->fd, buffer.data(), buffer.size(), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        reader.append(buffer.data(), size_t(got));
+    }
+    ::shutdown(session->fd, SHUT_RDWR);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (session->loggedIn)
+        --loggedIn_;
+    session->loggedIn = false;
+    session->open = false;
+    changed_.notify_all();
+}
+
+bool FakeMercDevice::handle(Session &session, uint8_t type, uint32_t requestId, uint8_t channel,
+                            std::vector<uint8_t> &body)
+{
+    switch (wire::MsgType(type)) {
+    case wire::MsgType::Hello: {
+        switch (options_.failure) {
+        case Failure::Silence:
+            return true;
+        case Failure::DropOnHello:
+            return false;
+        case Failure::CorruptHello: {
+            auto bytes = message(type, wire::kFlagReply, requestId, 0, 100, std::vector<uint8_t>(20, 0));
+            bytes[0] ^= 0xFF;
+            sendAllBytes(session.fd, bytes.data(), bytes.size());
+            return true;
+        }
+        case Failure::OversizedHello: {
+            wire::Header h;
+            h.type = type;
+            h.flags = wire::kFlagReply;
+            h.requestId = requestId;
+            h.result = 100;
+            h.bodyLength = wire::kMaxBody + 1;
+            const auto head = wire::encodeHeader(h);
+            sendAllBytes(session.fd, head.data(), head.size());
+            return true;
+        }
+        case Failure::TruncatedHello: {
+            auto bytes = message(type, wire::kFlagReply, requestId, 0, 100, std::vector<uint8_t>(20, 0));
+            sendAllBytes(session.fd, bytes.data(), wire::kHeaderSize / 2);
+            return false;
+        }
+        case Failure::None:
+            break;
+        }
+        if (body.size() != wire::kHelloRequestSize)
+            return false;
+        session.nonce.assign(wire::kNonceSize, 0);
+        RAND_bytes(session.nonce.data(), int(session.nonce.size()));
+        std::vector<uint8_t> answer;
+        wire::putU32(answer, options_.version);
+        answer.insert(answer.end(), session.nonce.begin(), session.nonce.end());
+        reply(session, type, requestId, 0, 100, answer);
+        return true;
+    }
+    case wire::MsgType::Login: {
+        if (body.size() != wire::kLoginRequestSize || session.nonce.empty())
+            return false;
+        const std::string user(reinterpret_cast<const char *>(body.data()),
+                               strnlen(reinterpret_cast<const char *>(body.data()), wire::kUserFieldSize));
+        const auto expected = wire::loginDigest(options_.password, session.nonce.data(), session.nonce.size(), user);
+        const bool match = user == options_.user &&
+                           CRYPTO_memcmp(expected.data(), body.data() + wire::kUserFieldSize, expected.size()) == 0;
+        const int result = !match ? 120 : options_.loginResult;
+        if (result == 100) {
+            // Logged in before the answer leaves, so that a client that has
+            // its answer finds the session ready for messages.
+            std::lock_guard<std::mutex> lock(mutex_);
+            session.loggedIn = true;
+            ++loggedIn_;
+            changed_.notify_all();
+        }
+        reply(session, type, requestId, 0, result, {});
+        return result == 100;
+    }
+    case wire::MsgType::Heartbeat:
+        if (answerHeartbeats_)
+            reply(session, type, requestId, 0, 100, {});
+        return true;
+    case wire::MsgType::Bye: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++byes_;
+        changed_.notify_all();
+        return false;
+    }
+    case wire::MsgType::Request: {
+        if (body.size() < wire::kRequestPrefixSize)
+            return false;
+        Received r;
+        r.command = wire::getU16(body.data());
+        r.channel = channel;
+        r.arg1 = int32_t(wire::getU32(body.data() + 4));
+        r.arg2 = int32_t(wire::getU32(body.data() + 8));
+        const char *json = reinterpret_cast<const char *>(body.data() + wire::kRequestPrefixSize);
+        r.body.assign(json, strnlen(json, body.size() - wire::kRequestPrefixSize));
+        r.bytes.assign(body.begin() + wire::kRequestPrefixSize, body.end());
+        Script answer;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = scripts_.find(r.command);
+            if (it != scripts_.end())
+                answer = it->second;
+            received_.push_back(r);
+            changed_.notify_all();
+        }
+        waitInterruptible(answer.delayMs);
+        reply(session, type, requestId, channel, answer.result,
+              answer.rawReply.empty() ? jsonBody(answer.reply) : answer.rawReply);
+        return true;
+    }
+    case wire::MsgType::TalkData: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        talk_.insert(talk_.end(), body.begin(), body.end());
+        changed_.notify_all();
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+void FakeMercDevice::reply(Session &session, uint8_t type, uint32_t requestId, uint8_t channel, int32_t result,
+                           const std::vector<uint8_t> &body)
+{
+    const auto bytes = message(type, wire::kFlagReply, requestId, channel, result, body);
+    std::lock_guard<std::mutex> lock(session.sendMutex);
+    sendAllBytes(session.fd, bytes.data(), bytes.size());
+}
+
+void FakeMercDevice::waitInterruptible(int ms) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void FakeMercDevice::script(uint16_t command, const Script &answer)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    scripts_[command] = answer;
+}
+
+void FakeMercDevice::sendToLoggedIn(const std::vector<uint8_t> &bytes)
+{
+    std::vector<std::shared_ptr<Session>> targets;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto &s : sessions_)
+            if (s->loggedIn && s->open)
+                targets.push_back(s);
+    }
+    for (auto &s : targets) {
+        std::lock_guard<std::mutex> lock(s->sendMutex);
+        sendAllBytes(s->fd, bytes.data(), bytes.size());
+    }
+}
+
+void FakeMercDevice::sendStatus(int32_t code)
+{
+    std::vector<uint8_t> body;
+    wire::putU32(body, uint32_t(code));
+    sendToLoggedIn(message(uint8_t(wire::MsgType::Status), 0, 0, 0, 0, body));
+}
+
+void FakeMercDevice::sendAlarm(uint8_t channel, const std::string &json)
+{
+    sendToLoggedIn(message(uint8_t(wire::MsgType::Alarm), 0, 0, channel, 0, jsonBody(json)));
+}
+
+void FakeMercDevice::sendDiskFormat(int32_t percent)
+{
+    std::vector<uint8_t> body;
+    wire::putU32(body, uint32_t(percent));
+    sendToLoggedIn(message(uint8_t(wire::MsgType::DiskFormat), 0, 0, 0, 0, body));
+}
+
+namespace
+{
+
+std::vector<uint8_t> mediaBody(uint32_t id, const FakeMercDevice::Frame &f)
+{
+    std::vector<uint8_t> body;
+    wire::putU32(body, id);
+    wire::putU32(body, f.type);
+    wire::putU32(body, uint32_t(f.timestamp));
+    wire::putU32(body, uint32_t(f.timestamp >> 32));
+    wire::putU16(body, f.codec);
+    wire::putU16(body, f.type == 4 ? f.channels : f.width);
+    wire::putU16(body, f.height);
+    wire::putU16(body, f.extra);
+    wire::putU16(body, f.frameRate);
+    wire::putU16(body, 0);
+    wire::putU32(body, f.sampleRate);
+    wire::putU32(body, f.sampleWidth);
+    body.insert(body.end(), f.payload.begin(), f.payload.end());
+    return body;
+}
+
+} // namespace
+
+void FakeMercDevice::sendLiveFrame(uint8_t channel, uint8_t stream, const Frame &frame)
+{
+    wire::Header h;
+    h.type = uint8_t(wire::MsgType::LiveFrame);
+    h.channel = channel;
+    h.stream = stream;
+    const auto body = mediaBody(0, frame);
+    sendToLoggedIn(wire::encodeMessage(h, body.data(), body.size()));
+}
+
+void FakeMercDevice::sendVodFrame(uint8_t channel, uint32_t playbackId, const Frame &frame)
+{
+    wire::Header h;
+    h.type = uint8_t(wire::MsgType::VodFrame);
+    h.channel = channel;
+    const auto body = mediaBody(playbackId, frame);
+    sendToLoggedIn(wire::encodeMessage(h, body.data(), body.size()));
+}
+
+void FakeMercDevice::sendVodQueryResult(uint8_t channel, uint32_t queryId, const std::string &json)
+{
+    std::vector<uint8_t> body;
+    wire::putU32(body, queryId);
+    const auto text = jsonBody(json);
+    body.insert(body.end(), text.begin(), text.end());
+    sendToLoggedIn(message(uint8_t(wire::MsgType::VodQueryResult), 0, 0, channel, 0, body));
+}
+
+std::vector<uint8_t> FakeMercDevice::talkData() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return talk_;
+}
+
+bool FakeMercDevice::waitTalkData(size_t bytes, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return talk_.size() >= bytes; });
+}
+
+void FakeMercDevice::sendRaw(const std::vector<uint8_t> &bytes)
+{
+    sendToLoggedIn(bytes);
+}
+
+void FakeMercDevice::injectFault(Fault fault)
+{
+    wire::Header h;
+    h.type = uint8_t(wire::MsgType::Alarm);
+    const uint8_t text[] = {'{', '}', 0};
+    std::vector<uint8_t> bytes = wire::encodeMessage(h, text, sizeof text);
+    switch (fault) {
+    case Fault::CorruptFrame:
+        bytes[0] ^= 0xFF;
+        sendToLoggedIn(bytes);
+        break;
+    case Fault::OversizedLength: {
+        h.bodyLength = wire::kMaxBody + 1;
+        const auto head = wire::encodeHeader(h);
+        sendToLoggedIn(std::vector<uint8_t>(head.begin(), head.end()));
+        break;
+    }
+    case Fault::TruncatedFrame:
+        bytes.resize(wire::kHeaderSize + 1);
+        sendToLoggedIn(bytes);
+        dropSessions();
+        break;
+    }
+}
+
+void FakeMercDevice::dropSessions()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto &s : sessions_)
+        ::shutdown(s->fd, SHUT_RDWR);
+}
+
+int FakeMercDevice::loggedInCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loggedIn_;
+}
+
+int FakeMercDevice::openSessionCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (auto &s : sessions_)
+        n += s->open ? 1 : 0;
+    return n;
+}
+
+int FakeMercDevice::byeCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return byes_;
+}
+
+bool FakeMercDevice::waitLoggedIn(int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return loggedIn_ == count; });
+}
+
+bool FakeMercDevice::waitOpenSessions(int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        int n = 0;
+        for (auto &s : sessions_)
+            n += s->open ? 1 : 0;
+        return n == count;
+    });
+}
+
+std::vector<FakeMercDevice::Received> FakeMercDevice::received() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
+bool FakeMercDevice::waitReceived(size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= count; });
+}
+
+} // namespace quillet::test
