@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the normal
-# build first, then the protocol libraries again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs what is missing, builds everything and runs every test: first the
+# protocol libraries under AddressSanitizer with UndefinedBehaviorSanitizer and
+# under ThreadSanitizer, then the normal build of the whole tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -28,6 +28,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== sanitizer build: protocol libraries (ASan + UBSan)"
 configure_and_test "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUILLET_ASAN=ON \
+  -DQUILLET_PROTOCOL_ONLY=ON -DQUILLET_BUILD_BENCH=OFF
+
+echo "== sanitizer build: protocol libraries (TSan)"
+TSAN_OPTIONS=halt_on_error=1 configure_and_test "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DQUILLET_TSAN=ON \
   -DQUILLET_PROTOCOL_ONLY=ON -DQUILLET_BUILD_BENCH=OFF
 
 echo "== normal build"

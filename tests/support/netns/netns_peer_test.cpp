@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@ TEST(NetnsPeer, BroadcastFromTheProcessReachesThePeerOnly)
     NetnsPeer peer;
     ASSERT_TRUE(peer.ok()) << peer.error();
 
-    int received = -1;
+    std::atomic<int> received{-1};
     std::thread listener = peer.threadInPeer([&] {
         const int fd = udpSocketBoundTo("0.0.0.0", 47001);
         char buffer[16];
@@ -56,7 +57,7 @@ TEST(NetnsPeer, BroadcastFromTheProcessReachesThePeerOnly)
     }
     listener.join();
     close(sender);
-    EXPECT_EQ(received, 5);
+    EXPECT_EQ(received.load(), 5);
 }
 
 TEST(NetnsPeer, TwoPeersAreSeparateAndRemovedAfterUse)
