@@ -1,0 +1,65 @@
+// Many fake TAVO cameras behind one interface, as a program: the search
+// bench starts it inside its peer namespace, so that the fake's own work is
+// not counted in the bench's CPU time.
+//
+// usage: sdk_search_fake_cameras IFACE COUNT TRANSPORTS READY_FILE
+//   TRANSPORTS: any of b (UDP broadcast), m (UDP multicast), r (raw Ethernet)
+// Runs until SIGTERM, and at most 120 s.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "fake_tavo_lan_camera.h"
+
+namespace
+{
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int)
+{
+    g_stop = 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s IFACE COUNT TRANSPORTS READY_FILE\n", argv[0]);
+        return 2;
+    }
+    const int count = std::atoi(argv[2]);
+    if (count < 1 || count > 10000)
+        return 2;
+    const std::string transports = argv[3];
+
+    quillet::test::FakeTavoLanOptions options;
+    options.interfaceName = argv[1];
+    options.serials.clear();
+    for (int i = 0; i < count; ++i) {
+        char serial[32];
+        std::snprintf(serial, sizeof serial, "QB%010d", i);
+        options.serials.push_back(serial);
+    }
+    options.broadcast = transports.find('b') != std::string::npos;
+    options.multicast = transports.find('m') != std::string::npos;
+    options.raw = transports.find('r') != std::string::npos;
+
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    quillet::test::FakeTavoLanCamera cameras(options);
+    if (!cameras.start()) {
+        std::fprintf(stderr, "fake cameras: %s\n", cameras.error().c_str());
+        return 1;
+    }
+    if (FILE *ready = std::fopen(argv[4], "w"))
+        std::fclose(ready);
+    for (int ticks = 0; !g_stop && ticks < 120 * 20; ++ticks)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cameras.stop();
+    return 0;
+}

@@ -1,0 +1,390 @@
+#include "networkmonitorhandler.h"
+
+#include <memory>
+#include <mutex>
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QtGlobal>
+
+#include "camwire_log.h"
+#include "onvif/onvifmanager.h"
+
+namespace
+{
+
+constexpr int kRetryIntervalMs = 2000;
+constexpr int kLdrpOk = 100;
+constexpr int kLdrpRunning = 104;
+constexpr int kLdrpInvalidParam = 111;
+constexpr int kLdrpNoInterface = 255;
+
+std::mutex &tableMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QHash<QString, NetworkMonitorHandler::AdapterState> &table()
+{
+    static QHash<QString, NetworkMonitorHandler::AdapterState> t;
+    return t;
+}
+
+// The monitor of the running handler; its queries run under this mutex, so
+// the last reference is always dropped by the handler's thread.
+std::mutex &monitorMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QSharedPointer<NetworkMonitor> &currentMonitor()
+{
+    static QSharedPointer<NetworkMonitor> monitor;
+    return monitor;
+}
+
+// Passes run on the watch's thread and the retry timers on the handler's
+// thread; this keeps their starts and stops of one adapter's services from
+// interleaving. merc_ldrp's start calls back into MER_GET_NIC_INFO_FUNC,
+// which takes only the table mutex.
+std::mutex &serviceMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+template <typename T> void setField(const QString &name, T NetworkMonitorHandler::AdapterState::*field, const T &value)
+{
+    std::lock_guard<std::mutex> lock(tableMutex());
+    auto it = table().find(name);
+    if (it != table().end())
+        (*it).*field = value;
+}
+
+bool isResultStarted(int result)
+{
+    return result == kLdrpOk || result == kLdrpRunning;
+}
+
+} // namespace
+
+struct NetworkMonitorHandlerDeleter {
+    void operator()(NetworkMonitorHandler *handler) const { delete handler; }
+};
+
+NetworkMonitorHandler *NetworkMonitorHandler::instance()
+{
+    static std::mutex creation;
+    static std::unique_ptr<NetworkMonitorHandler, NetworkMonitorHandlerDeleter> handler;
+    std::lock_guard<std::mutex> lock(creation);
+    if (!handler)
+        handler.reset(new NetworkMonitorHandler);
+    return handler.get();
+}
+
+NetworkMonitorHandler::NetworkMonitorHandler()
+{
+    connect(&thread, &QThread::started, this, &NetworkMonitorHandler::started, Qt::DirectConnection);
+    connect(&thread, &QThread::finished, this, &NetworkMonitorHandler::finished, Qt::DirectConnection);
+}
+
+NetworkMonitorHandler::~NetworkMonitorHandler()
+{
+    stop();
+}
+
+bool NetworkMonitorHandler::start(int mask, MERC_LDRP_SEARCH_FUNC search, MER_LOG_FUNC log)
+{
+    searchMask = mask;
+    merc_ldrp_ops_s ops{};
+    ops.log_func = log;
+    ops.search_func = search;
+    ops.get_nic_info = &NetworkMonitorHandler::MER_GET_NIC_INFO_FUNC;
+    // Once per process; a later call answers "running" and keeps the first
+    // callbacks, which is what a restart of the handler wants.
+    merc_ldrp_init(&ops);
+    if (QObject::thread() != &thread)
+        moveToThread(&thread);
+    thread.start(QThread::InheritPriority);
+    return true;
+}
+
+void NetworkMonitorHandler::stop()
+{
+    thread.quit();
+    if (QThread::currentThread() != &thread)
+        thread.wait();
+}
+
+void NetworkMonitorHandler::started()
+{
+    ldrpTimer.reset(new QTimer);
+    ldrpTimer->setInterval(kRetryIntervalMs);
+    connect(ldrpTimer.data(), &QTimer::timeout, this, &NetworkMonitorHandler::onLdrpStartBCTimeout);
+    onvifTimer.reset(new QTimer);
+    onvifTimer->setInterval(kRetryIntervalMs);
+    connect(onvifTimer.data(), &QTimer::timeout, this, &NetworkMonitorHandler::onStartOnvifTimeout);
+    if (searchMask & kMaskOnvif)
+        OnvifManager::Instance()->start();
+    {
+        std::lock_guard<std::mutex> lock(monitorMutex());
+        currentMonitor().reset(new NetworkMonitor(&NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK));
+    }
+    NETWORK_CONNECTION_CHANGED_CALLBACK(true);
+}
+
+void NetworkMonitorHandler::finished()
+{
+    if (ldrpTimer)
+        ldrpTimer->stop();
+    if (onvifTimer)
+        onvifTimer->stop();
+    ldrpTimer.reset();
+    onvifTimer.reset();
+    if (searchMask & kMaskOnvif)
+        OnvifManager::Instance()->stop();
+    QSharedPointer<NetworkMonitor> monitor;
+    {
+        std::lock_guard<std::mutex> lock(monitorMutex());
+        monitor.swap(currentMonitor());
+    }
+    monitor.reset(); // ends the change watch
+}
+
+void NetworkMonitorHandler::updateNetworkConnections()
+{
+    {
+        std::lock_guard<std::mutex> lock(tableMutex());
+        for (auto it = table().begin(); it != table().end(); ++it)
+            it->present = false;
+    }
+    QVector<NetAdapter> adapters;
+    int result = -1;
+    {
+        std::lock_guard<std::mutex> lock(monitorMutex());
+        if (currentMonitor())
+            result = currentMonitor()->getNetworkConnections(adapters);
+    }
+    if (result != 0)
+        return;
+    std::lock_guard<std::mutex> lock(tableMutex());
+    for (const NetAdapter &adapter : adapters) {
+        AdapterState &entry = table()[adapter.name];
+        entry.adapter = adapter;
+        entry.present = true;
+    }
+}
+
+void NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK(bool immediately)
+{
+    instance()->changePass(immediately);
+}
+
+void NetworkMonitorHandler::changePass(bool immediately)
+{
+    std::lock_guard<std::mutex> service(serviceMutex());
+    updateNetworkConnections();
+    const QHash<QString, AdapterState> entries = adapterStates();
+    const int mask = searchMask;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const QString &name = it.key();
+        const AdapterState &entry = it.value();
+        const QByteArray iface = name.toUtf8();
+        const QByteArray description = entry.adapter.description.toUtf8();
+        if (entry.present) {
+            if ((mask & kMaskSniffer) && !entry.snifferStarted) {
+                CW_LOG_INFO("(nwmnthd)v2 start sniffer %s : [%s]", iface.constData(), description.constData());
+                const int result = merc_ldrp_start(MER_LDRP_TYPE_SNIFFER, iface.constData());
+                if (isResultStarted(result))
+                    setField(name, &AdapterState::snifferStarted, true);
+                else
+                    CW_LOG_ERROR("(nwmnthd)v2 start sniffer ret = %d", result);
+            }
+            if (mask & kMaskBroadcast) {
+                bool addressKept = false;
+                for (const auto &address : entry.adapter.addresses)
+                    addressKept = addressKept || address.first == entry.ldrpAddress;
+                if (entry.broadcastStarted && !addressKept) {
+                    CW_LOG_INFO("(nwmnthd)v2 stop bc");
+                    QMetaObject::invokeMethod(this, "onLdrpStopBC", Qt::QueuedConnection);
+                    merc_ldrp_stop(MER_LDRP_TYPE_BROADCAST, iface.constData());
+                    setField(name, &AdapterState::broadcastStarted, false);
+                }
+                if (!entry.broadcastStarted || !addressKept)
+                    QMetaObject::invokeMethod(this, "onLdrpStartBC", Qt::QueuedConnection, Q_ARG(bool, immediately));
+            }
+            if ((mask & kMaskOnvif) && !entry.onvifStarted)
+                QMetaObject::invokeMethod(this, "onStartOnvif", Qt::QueuedConnection, Q_ARG(bool, immediately));
+            continue;
+        }
+        if ((mask & kMaskSniffer) && entry.snifferStarted) {
+            CW_LOG_INFO("(nwmnthd)v2 stop sniffer %s : [%s]", iface.constData(), description.constData());
+            merc_ldrp_stop(MER_LDRP_TYPE_SNIFFER, iface.constData());
+            setField(name, &AdapterState::snifferStarted, false);
+        }
+        if ((mask & kMaskBroadcast) && entry.broadcastStarted) {
+            CW_LOG_INFO("(nwmnthd)v2 stop bc %s : [%s]", iface.constData(), description.constData());
+            QMetaObject::invokeMethod(this, "onLdrpStopBC", Qt::QueuedConnection);
+            merc_ldrp_stop(MER_LDRP_TYPE_BROADCAST, iface.constData());
+            setField(name, &AdapterState::broadcastStarted, false);
+        }
+        if ((mask & kMaskOnvif) && entry.onvifStarted) {
+            QMetaObject::invokeMethod(this, "onStopOnvif", Qt::QueuedConnection);
+            for (const QString &address : entry.onvifAddresses)
+                QMetaObject::invokeMethod(OnvifManager::Instance(), "doRemoveLocalIP", Qt::QueuedConnection,
+                                          Q_ARG(QString, address));
+            std::lock_guard<std::mutex> lock(tableMutex());
+            auto found = table().find(name);
+            if (found != table().end()) {
+                found->onvifStarted = false;
+                found->onvifAddresses.clear();
+            }
+        }
+    }
+}
+
+void NetworkMonitorHandler::onLdrpStartBC(bool immediately)
+{
+    if (immediately)
+        onLdrpStartBCTimeout();
+    else if (ldrpTimer && !ldrpTimer->isActive())
+        ldrpTimer->start();
+}
+
+void NetworkMonitorHandler::onLdrpStopBC()
+{
+    if (ldrpTimer && ldrpTimer->isActive())
+        ldrpTimer->stop();
+}
+
+void NetworkMonitorHandler::onLdrpStartBCTimeout()
+{
+    bool allDone = true;
+    {
+        std::lock_guard<std::mutex> service(serviceMutex());
+        const QHash<QString, AdapterState> entries = adapterStates();
+        const int mask = searchMask;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            const AdapterState &entry = it.value();
+            if (!entry.present || !(mask & kMaskBroadcast) || entry.broadcastStarted)
+                continue;
+            if (!isIPAddressValid(entry.adapter)) {
+                allDone = false;
+                continue;
+            }
+            const QByteArray iface = it.key().toUtf8();
+            CW_LOG_INFO("(nwmnthd)v2 start bc %s : [%s]", iface.constData(), qUtf8Printable(entry.adapter.description));
+            const int result = merc_ldrp_start(MER_LDRP_TYPE_BROADCAST, iface.constData());
+            if (isResultStarted(result)) {
+                setField(it.key(), &AdapterState::broadcastStarted, true);
+            } else {
+                CW_LOG_ERROR("(nwmnthd)v2 start bc err %d", result);
+                allDone = false;
+            }
+        }
+    }
+    if (!ldrpTimer)
+        return;
+    if (allDone)
+        ldrpTimer->stop();
+    else if (!ldrpTimer->isActive())
+        ldrpTimer->start();
+}
+
+void NetworkMonitorHandler::onStartOnvif(bool immediately)
+{
+    if (immediately)
+        onStartOnvifTimeout();
+    else if (onvifTimer && !onvifTimer->isActive())
+        onvifTimer->start();
+}
+
+void NetworkMonitorHandler::onStopOnvif()
+{
+    if (onvifTimer && onvifTimer->isActive())
+        onvifTimer->stop();
+}
+
+void NetworkMonitorHandler::onStartOnvifTimeout()
+{
+    bool allDone = true;
+    {
+        std::lock_guard<std::mutex> service(serviceMutex());
+        const QHash<QString, AdapterState> entries = adapterStates();
+        const int mask = searchMask;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            const AdapterState &entry = it.value();
+            if (!entry.present || !(mask & kMaskOnvif) || entry.onvifStarted)
+                continue;
+            if (!isIPAddressValid(entry.adapter)) {
+                allDone = false;
+                continue;
+            }
+            QStringList handed;
+            for (const auto &address : entry.adapter.addresses) {
+                if (handed.contains(address.first))
+                    continue;
+                handed.append(address.first);
+                QMetaObject::invokeMethod(OnvifManager::Instance(), "doAddLocalIP", Qt::QueuedConnection,
+                                          Q_ARG(QString, address.first));
+            }
+            std::lock_guard<std::mutex> lock(tableMutex());
+            auto found = table().find(it.key());
+            if (found != table().end()) {
+                found->onvifAddresses.append(handed);
+                found->onvifStarted = true;
+            }
+        }
+    }
+    if (!onvifTimer)
+        return;
+    if (allDone)
+        onvifTimer->stop();
+    else if (!onvifTimer->isActive())
+        onvifTimer->start();
+}
+
+bool NetworkMonitorHandler::isIPAddressValid(const NetAdapter &adapter)
+{
+    for (const auto &address : adapter.addresses) {
+        CW_LOG_DEBUG("(nwmnthd)valid ip addr : %s", qUtf8Printable(address.first));
+        if (!address.first.isEmpty() && address.first != QLatin1String("0.0.0.0"))
+            return true;
+    }
+    return false;
+}
+
+int32_t NetworkMonitorHandler::MER_GET_NIC_INFO_FUNC(const char *name, mer_nic_info_s *info)
+{
+    if (info == nullptr) {
+        qCritical();
+        return kLdrpInvalidParam;
+    }
+    if (name == nullptr)
+        return kLdrpNoInterface;
+    std::lock_guard<std::mutex> lock(tableMutex());
+    auto it = table().find(QString::fromUtf8(name));
+    if (it == table().end())
+        return kLdrpNoInterface;
+    const NetAdapter &adapter = it->adapter;
+    if (!adapter.addresses.isEmpty()) {
+        qstrncpy(info->ip, adapter.addresses.first().first.toLatin1().constData(), sizeof info->ip);
+        qstrncpy(info->mask, adapter.addresses.first().second.toLatin1().constData(), sizeof info->mask);
+        it->ldrpAddress = adapter.addresses.first().first;
+    } else {
+        it->ldrpAddress.clear();
+    }
+    if (!adapter.gateways.isEmpty())
+        qstrncpy(info->gateway, adapter.gateways.first().first.toLatin1().constData(), sizeof info->gateway);
+    const unsigned macLength = qMin<unsigned>(adapter.macLength, sizeof info->mac);
+    memcpy(info->mac, adapter.mac, macLength);
+    return kLdrpOk;
+}
+
+QHash<QString, NetworkMonitorHandler::AdapterState> NetworkMonitorHandler::adapterStates()
+{
+    std::lock_guard<std::mutex> lock(tableMutex());
+    return table();
+}

@@ -1,0 +1,84 @@
+#ifndef CAMWIRE_NETWORKMONITORHANDLER_H
+#define CAMWIRE_NETWORKMONITORHANDLER_H
+
+// Keeps merc_ldrp's LAN transports in step with the host's adapters: on every
+// connected adapter it starts the LDRP raw-Ethernet sniffer and the UDP
+// broadcast service (and, with search mask bit 0x8000, hands the adapter's
+// addresses to the ONVIF discovery), and stops them when the adapter goes.
+
+#include <atomic>
+
+#include <QHash>
+#include <QObject>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+
+#include "camwire_global.h"
+#include "merc_ldrp.h"
+#include "networkmonitor.h"
+
+class CAMWIRE_EXPORT NetworkMonitorHandler : public QObject
+{
+    Q_OBJECT
+
+  public:
+    // Search mask bits.
+    static constexpr int kMaskBroadcast = 0x1;
+    static constexpr int kMaskSniffer = 0x4;
+    static constexpr int kMaskOnvif = 0x8000;
+
+    // One adapter as the handler tracks it; entries are never removed.
+    struct AdapterState {
+        NetAdapter adapter;
+        bool present = false;
+        bool broadcastStarted = false;
+        bool snifferStarted = false;
+        bool onvifStarted = false;
+        QString ldrpAddress;        // the address last given to merc_ldrp
+        QStringList onvifAddresses; // the addresses given to the ONVIF discovery
+    };
+
+    static NetworkMonitorHandler *instance();
+
+    // Initialises merc_ldrp (once per process) and starts the handler's
+    // thread, which makes the first pass over the adapters. Always true.
+    bool start(int searchMask, MERC_LDRP_SEARCH_FUNC search, MER_LOG_FUNC log);
+    // Ends the handler's thread; merc_ldrp's transports keep running.
+    void stop();
+
+    // The monitor's change callback: one pass over the adapters.
+    static void NETWORK_CONNECTION_CHANGED_CALLBACK(bool immediately);
+    // merc_ldrp's question for an interface's addresses.
+    static int32_t MER_GET_NIC_INFO_FUNC(const char *name, mer_nic_info_s *info);
+    static bool isIPAddressValid(const NetAdapter &adapter);
+
+    // A copy of the adapter table.
+    static QHash<QString, AdapterState> adapterStates();
+
+  private slots:
+    void started();
+    void finished();
+    void onLdrpStartBC(bool immediately);
+    void onLdrpStopBC();
+    void onLdrpStartBCTimeout();
+    void onStartOnvif(bool immediately);
+    void onStopOnvif();
+    void onStartOnvifTimeout();
+
+  private:
+    NetworkMonitorHandler();
+    ~NetworkMonitorHandler() override;
+    friend struct NetworkMonitorHandlerDeleter;
+
+    static void updateNetworkConnections();
+    void changePass(bool immediately);
+
+    QThread thread;
+    std::atomic<int> searchMask{kMaskSniffer};
+    QSharedPointer<QTimer> ldrpTimer;
+    QSharedPointer<QTimer> onvifTimer;
+};
+
+#endif
