@@ -10,6 +10,6 @@ root=$(pwd)
 
 scripts/install-deps.sh
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target lanprobe fake_camera
+cmake --build "$root/build" -j "$(nproc)" --target lanprobe fake_camera fake_ldrp_device sdkprobe
 
 exec bash "$root/tools/lanprobe/demo.sh" "$root/build" "$@"

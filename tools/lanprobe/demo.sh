@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Demonstration of lanprobe against three fake cameras, entirely inside two
+# Demonstration of lanprobe and sdkprobe against three fake TAVO cameras and
+# one fake MERC (LDRP) device, entirely inside two
 # network namespaces made here and removed on exit (whatever happens). The
 # namespaces are joined by a veth pair created directly inside them, so no
 # interface of the root namespace is touched and nothing leaves the machine.
@@ -10,7 +11,9 @@ set -euo pipefail
 BUILD_DIR=${1:-build}
 LANPROBE=$BUILD_DIR/tools/lanprobe/lanprobe
 FAKE_CAMERA=$BUILD_DIR/tests/support/fake_camera/fake_camera
-for program in "$LANPROBE" "$FAKE_CAMERA"; do
+FAKE_LDRP=$BUILD_DIR/tests/support/fake_ldrp/fake_ldrp_device
+SDKPROBE=$BUILD_DIR/tools/sdkprobe/sdkprobe
+for program in "$LANPROBE" "$FAKE_CAMERA" "$FAKE_LDRP" "$SDKPROBE"; do
   [[ -x $program ]] || { echo "demo: $program not built" >&2; exit 2; }
 done
 [[ $(id -u) -eq 0 ]] || { echo "demo: needs root to make network namespaces" >&2; exit 2; }
@@ -61,6 +64,11 @@ for host in 11 12 13; do
   CAMERA_PIDS+=($!)
   serial=$((serial + 1))
 done
+echo "== one fake MERC device answering LDRP searches (UDP and raw Ethernet)"
+ip netns exec "$NS_CAMERAS" "$FAKE_LDRP" --iface qdemo1 --udp --raw \
+  --reply '{"DeviceType":"IPC","SerialNo":"QDEMOMERC001","CloudID":"CQDEMOMERC001","DeviceModel":"MC-100","DeviceName":"IPC","DHCP":0,"Address":"198.18.0.21","Submask":"255.255.255.0","GateWay":"198.18.0.254","DNS":"198.18.0.254","MAC":"02:00:00:00:00:21","SoftwareVersion":"V1.12.55","NetProtocolSet":132}' \
+  >/dev/null &
+CAMERA_PIDS+=($!)
 sleep 1
 
 echo "== lanprobe search"
@@ -78,4 +86,13 @@ LANPROBE_PASSWORD=$DEMO_PASSWORD in_client "$LANPROBE" connect --ip 198.18.0.11 
 echo "== lanprobe session-set-osd"
 LANPROBE_PASSWORD=$DEMO_PASSWORD in_client "$LANPROBE" session-set-osd --ip 198.18.0.12 --user admin \
   --json '{"Enable":true,"TextEnable":true,"Text":"Gate 2"}'
+echo "== lanprobe ldrp-search"
+in_client "$LANPROBE" ldrp-search --iface qdemo0 --seconds 2
+
+echo "== lanprobe ldrp-activate (first credentials, AES-encrypted, to the MERC device)"
+in_client "$LANPROBE" ldrp-activate --iface qdemo0 --match QDEMOMERC001 \
+  --body "{\"UserName\":\"admin\",\"Password\":\"$DEMO_PASSWORD\"}"
+
+echo "== sdkprobe (the device SDK: every transport merged into one record per camera)"
+in_client "$SDKPROBE" --passes 2 --wait 3000
 echo "== done"

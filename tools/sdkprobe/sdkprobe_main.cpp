@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "ConsoleAppender.h"
+#include "Logger.h"
 #include "knetsdk.h"
 
 namespace
@@ -23,6 +25,7 @@ struct Options {
     int mask = 5;
     int dedupMs = 10000;
     bool verbose = false;
+    bool log = false;
 };
 
 void printUsage()
@@ -32,7 +35,8 @@ void printUsage()
                 "  --wait MS      time to collect replies after each pass (default 3000, at most 60000)\n"
                 "  --mask M       search mask: 0x1 LDRP broadcast, 0x4 LDRP sniffer (default 5)\n"
                 "  --dedup MS     de-duplication window of the search cache (default 10000)\n"
-                "  --verbose      print every record as it is reported\n");
+                "  --verbose      print every record as it is reported\n"
+                "  --log          write the SDK's log lines to standard error\n");
 }
 
 bool parseInt(const char *text, int low, int high, int *out)
@@ -64,6 +68,8 @@ bool parseOptions(int argc, char **argv, Options *o)
                 return false;
         } else if (a == "--verbose") {
             o->verbose = true;
+        } else if (a == "--log") {
+            o->log = true;
         } else {
             return false;
         }
@@ -105,6 +111,13 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
 
+    ConsoleAppender console;
+    if (options.log) {
+        console.setCategoryFormat(QStringLiteral("[%{time}{HH:mm:ss.zzz}] [%{type:-5}][%{category:-6}] %{message}\n"));
+        console.setDetailsLevel(Logger::Debug);
+        cuteLogger->registerCategoryAppender(QStringLiteral("camwire"), &console);
+    }
+
     KNetSdk *sdk = KNetSdk::Instance();
     // Without raw capture the SDK starts its UDP transports only.
     sdk->checkNpcap();
@@ -137,6 +150,8 @@ int main(int argc, char **argv)
     }
     sdk->release();
     QCoreApplication::processEvents();
+    if (options.log)
+        cuteLogger->removeAppender(&console);
 
     std::printf("%-31s  %-15s  %-31s  %s\n", "serial", "address", "model", "source");
     for (const auto &entry : merged)
