@@ -61,5 +61,11 @@ int main(int argc, char **argv)
     for (int ticks = 0; !g_stop && ticks < 120 * 20; ++ticks)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     cameras.stop();
+    // Replies lost on this side would be charged to the receiver otherwise.
+    if (cameras.sendFailures() == 0)
+        std::printf("fake cameras: every reply sent\n");
+    else
+        std::printf("fake cameras: %zu replies could not be sent\n", cameras.sendFailures());
+    std::fflush(stdout);
     return 0;
 }

@@ -1,6 +1,9 @@
 // One LAN search pass of camwire's SDK answered by many fake TAVO cameras in
 // a peer network namespace. Prints the time from the pass until every camera
-// has been reported, and the CPU time the process spent on the pass.
+// has been reported, and the CPU time the process spent on the pass. The
+// cameras answer all at once (no spread in time: the worst case), and say
+// whether they sent every reply, so that a loss on their side is not charged
+// to the receiver.
 //
 // Root only: the bench moves itself into a private network namespace before
 // anything else, joins it to a peer namespace by a veth pair, and removes
@@ -151,7 +154,7 @@ int main(int argc, char **argv)
     if (dir == nullptr)
         return 1;
     const std::string ready = std::string(dir) + "/ready";
-    const pid_t fake =
+    pid_t fake =
         peer.spawnInPeer({FAKE_CAMERAS_PATH, peer.peerInterface(), std::to_string(cameras), transports, ready});
     int status = 1;
     Tally tally;
@@ -191,6 +194,10 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         const double cpu1 = cpuSeconds();
         sdk->release();
+        // The fake cameras report whether they sent every reply.
+        std::fflush(stdout);
+        quillet::test::stopProgram(fake);
+        fake = -1;
 
         const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
         const double lastMs = std::chrono::duration<double, std::milli>(tally.lastNewCamera() - t0).count();

@@ -33,7 +33,18 @@ namespace
 
 constexpr int kEthHeader = 14;
 constexpr int kMinFrame = kEthHeader + TAV_MSG_HEADER_LEN; // 54
-constexpr int kSnapLen = 65536;
+// The longest frame of a standard Ethernet with a VLAN tag. Every frame the
+// handler accepts (header + at most 1280 bytes) fits whole; longer ones are
+// dropped anyway. A small snapshot length matters: the capture ring is cut
+// into slots of that size, and 64 KiB slots leave only a few dozen frames of
+// room.
+constexpr int kSnapLen = 1518;
+// Room for the burst of replies one search brings: thousands of frames of
+// the size above, while the capture thread is busy in the dispatcher.
+constexpr int kCaptureBuffer = 8 * 1024 * 1024;
+// Frames handled per wake-up: the ring is drained in bounded rounds so that
+// a flood of frames cannot keep the thread from noticing a stop.
+constexpr int kMaxFramesPerWake = 4096;
 constexpr int kPollMs = 200;
 constexpr int kMaxBackoffMs = 3200;
 const uint8_t kBroadcastMac[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -108,6 +119,7 @@ pcap_t *_npcap_open(const char *name, const char *filter)
         return nullptr;
     }
     pcap_set_snaplen(p, kSnapLen);
+    pcap_set_buffer_size(p, kCaptureBuffer);
     pcap_set_promisc(p, 1);
     pcap_set_timeout(p, 1000);
     // Hand single small frames over at once instead of at the buffer timeout.
@@ -222,9 +234,9 @@ void _capture_thread(int index, uint64_t id, pcap_t *pcap, std::string name)
                 continue;
             uint64_t failing = id;
             const bool injected = g_raw.failNextCapture.compare_exchange_strong(failing, 0);
-            const int n = ready < 0 || injected
-                              ? PCAP_ERROR
-                              : pcap_dispatch(pcap, -1, _packet_handler, reinterpret_cast<u_char *>(&ctx));
+            const int n = ready < 0 || injected ? PCAP_ERROR
+                                                : pcap_dispatch(pcap, kMaxFramesPerWake, _packet_handler,
+                                                                reinterpret_cast<u_char *>(&ctx));
             if (n >= 0) {
                 backoffMs = 0;
                 continue;

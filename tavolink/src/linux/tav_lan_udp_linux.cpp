@@ -36,7 +36,17 @@ namespace
 
 constexpr int kMaxSockets = 64;
 constexpr int kSendBuffer = 65536;
-constexpr int kRecvBuffer = 262144;
+// A search makes every camera on the LAN answer at once: a thousand replies
+// of about 700 bytes each reach one socket within a few milliseconds. The
+// receive buffer must hold such a burst while the dispatcher works through
+// it, so it is asked far above the usual 262144 bytes; the system may grant
+// less (see applyReceiveBuffer).
+constexpr int kRecvBuffer = 4 * 1024 * 1024;
+constexpr int kRecvBufferFloor = 262144;
+// Datagrams taken per system call, and at most per socket per wake-up so
+// that one busy socket does not starve the others or delay a stop.
+constexpr int kRecvBatch = 32;
+constexpr int kMaxDrainPerWake = 1024;
 constexpr int kPollMs = 1000;
 constexpr int kIdleSleepMs = 500;
 constexpr int kMaxBackoffMs = 2000;
@@ -52,6 +62,14 @@ struct UdpEntry {
     int mcast = -1;
 };
 
+// Room for one batch of datagrams, used by the receive thread alone.
+struct RecvBatch {
+    char buffers[kRecvBatch][TAV_LAN_UDP_RECV_BUFFER + 1];
+    sockaddr_in from[kRecvBatch];
+    iovec iov[kRecvBatch];
+    mmsghdr msgs[kRecvBatch];
+};
+
 struct broadcast_service_s {
     pthread_rwlock_t serviceLock = PTHREAD_RWLOCK_INITIALIZER;
     std::shared_mutex tableLock;
@@ -65,6 +83,7 @@ struct broadcast_service_s {
     std::thread thread;
     std::atomic<bool> threadRunning{false};
     std::atomic<bool> failNextPoll{false};
+    RecvBatch batch;
 };
 
 // Never destroyed: a service still running when the process exits must not
@@ -135,6 +154,23 @@ void closeSockets(UdpEntry &entry)
     entry.bcast = entry.mcast = -1;
 }
 
+// Asks for the large receive buffer: SO_RCVBUFFORCE passes the system's
+// limit when the process may (CAP_NET_ADMIN); otherwise SO_RCVBUF gets as
+// much as the limit allows. What the system granted is logged once.
+void applyReceiveBuffer(int fd)
+{
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kRecvBuffer, sizeof kRecvBuffer) != 0 &&
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kRecvBuffer, sizeof kRecvBuffer) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kRecvBufferFloor, sizeof kRecvBufferFloor);
+    static std::atomic<bool> logged{false};
+    if (logged.exchange(true))
+        return;
+    int granted = 0;
+    socklen_t len = sizeof granted;
+    if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len) == 0)
+        TAV_LOGI("udp receive buffer %d bytes granted (asked %d)", granted, kRecvBuffer);
+}
+
 // A UDP socket tied to the entry's interface and bound to `port` on every
 // address of it.
 int openBoundSocket(const UdpEntry &entry, int port)
@@ -145,7 +181,7 @@ int openBoundSocket(const UdpEntry &entry, int port)
         return -1;
     }
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kRecvBuffer, sizeof kRecvBuffer);
+    applyReceiveBuffer(fd);
     if (setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, entry.name, static_cast<socklen_t>(strlen(entry.name))) != 0) {
         TAV_LOGE("bind to device %s failed: %s", entry.name, strerror(errno));
         close(fd);
@@ -236,16 +272,9 @@ bool rebuild()
     return ok;
 }
 
-void receiveOne(int fd, uint32_t kind)
+void deliver(int fd, uint32_t kind, char *buffer, size_t n, const sockaddr_in &from)
 {
-    char buffer[TAV_LAN_UDP_RECV_BUFFER + 1];
-    sockaddr_in from{};
-    socklen_t fromLen = sizeof from;
-    const ssize_t n =
-        recvfrom(fd, buffer, TAV_LAN_UDP_RECV_BUFFER, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &fromLen);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        return;
-    if (n < TAV_MSG_HEADER_LEN || n >= TAV_LAN_UDP_RECV_BUFFER) {
+    if (n < static_cast<size_t>(TAV_MSG_HEADER_LEN) || n >= static_cast<size_t>(TAV_LAN_UDP_RECV_BUFFER)) {
         TAV_LOGE("socket %d recv failed with %d", fd, static_cast<int>(n));
         return;
     }
@@ -257,6 +286,37 @@ void receiveOne(int fd, uint32_t kind)
     std::memcpy(addr.addr + 4, &from.sin_port, 2);
     if (g_udp.dispatch)
         g_udp.dispatch(&addr, buffer, static_cast<int>(n));
+}
+
+// Takes every datagram waiting on `fd` (up to kMaxDrainPerWake), a batch per
+// system call, so that a burst of replies leaves the socket buffer as fast as
+// the dispatcher can take it.
+void drainSocket(int fd, uint32_t kind, RecvBatch &batch)
+{
+    int taken = 0;
+    while (taken < kMaxDrainPerWake && g_udp.threadRunning) {
+        for (int i = 0; i < kRecvBatch; ++i) {
+            batch.iov[i] = {batch.buffers[i], TAV_LAN_UDP_RECV_BUFFER};
+            batch.msgs[i] = {};
+            batch.msgs[i].msg_hdr.msg_name = &batch.from[i];
+            batch.msgs[i].msg_hdr.msg_namelen = sizeof batch.from[i];
+            batch.msgs[i].msg_hdr.msg_iov = &batch.iov[i];
+            batch.msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int got = recvmmsg(fd, batch.msgs, kRecvBatch, MSG_DONTWAIT, nullptr);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                TAV_LOGE("socket %d recv failed with %d", fd, -1);
+            return;
+        }
+        for (int i = 0; i < got; ++i)
+            deliver(fd, kind, batch.buffers[i], batch.msgs[i].msg_len, batch.from[i]);
+        taken += got;
+        if (got < kRecvBatch)
+            return; // the socket is empty
+    }
 }
 
 void sleepInterruptibly(int ms)
@@ -321,7 +381,7 @@ void _recv_thread()
         }
         for (int i = 0; i < sockets && g_udp.threadRunning; ++i) {
             if (fds[i].revents & (POLLIN | POLLERR))
-                receiveOne(fds[i].fd, kinds[i]);
+                drainSocket(fds[i].fd, kinds[i], g_udp.batch);
         }
     }
     WriteLock service(&g_udp.serviceLock);

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -188,7 +189,10 @@ bool FakeTavoLanCamera::start()
             stop();
             return false;
         }
-        pcap_set_snaplen(p, 65536);
+        // Small ring slots and a large ring: a burst of requests or a bench's
+        // many cameras must not overflow the capture.
+        pcap_set_snaplen(p, 1518);
+        pcap_set_buffer_size(p, 8 * 1024 * 1024);
         pcap_set_promisc(p, 1);
         pcap_set_timeout(p, 100);
         pcap_set_immediate_mode(p, 1);
@@ -389,7 +393,19 @@ void FakeTavoLanCamera::sendUdp(int fd, const std::string &to, uint16_t port, co
     dest.sin_family = AF_INET;
     dest.sin_port = htons(port);
     inet_pton(AF_INET, to.c_str(), &dest.sin_addr);
-    sendto(fd, message.data(), message.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&dest), sizeof dest);
+    // Many cameras answer in one burst from one socket: wait (bounded) for
+    // room in the send queue rather than drop a reply.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const ssize_t sent =
+            sendto(fd, message.data(), message.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&dest), sizeof dest);
+        if (sent == static_cast<ssize_t>(message.size()))
+            return;
+        if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS && errno != EINTR))
+            break;
+        pollfd pfd{fd, POLLOUT, 0};
+        poll(&pfd, 1, 10);
+    }
+    ++sendFailures_;
 }
 
 void FakeTavoLanCamera::sendRaw(const std::array<uint8_t, 6> &to, std::string message)
@@ -407,7 +423,14 @@ void FakeTavoLanCamera::sendRaw(const std::array<uint8_t, 6> &to, std::string me
     const uint16_t type = htons(kEtherType);
     std::memcpy(&frame[12], &type, 2);
     frame += message;
-    pcap_inject(static_cast<pcap_t *>(pcap_), frame.data(), frame.size());
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (pcap_inject(static_cast<pcap_t *>(pcap_), frame.data(), frame.size()) == static_cast<int>(frame.size()))
+            return;
+        if (errno != ENOBUFS && errno != EAGAIN && errno != EINTR)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the device queue is full
+    }
+    ++sendFailures_;
 }
 
 void FakeTavoLanCamera::injectRaw(const std::array<uint8_t, 6> &toMac, const std::string &message)

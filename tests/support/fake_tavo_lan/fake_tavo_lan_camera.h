@@ -83,6 +83,8 @@ class FakeTavoLanCamera
     const std::array<uint8_t, 6> &mac() const { return mac_; }
 
     void setFailure(FakeLanFailure failure) { failure_ = failure; }
+    // Replies the system refused to send even after waiting for room.
+    size_t sendFailures() const { return sendFailures_; }
 
     std::vector<FakeLanMessage> received() const;
     void clearReceived();
@@ -119,6 +121,7 @@ class FakeTavoLanCamera
     void *pcap_ = nullptr;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<size_t> sendFailures_{0};
     std::string error_;
 
     mutable std::mutex mutex_;
