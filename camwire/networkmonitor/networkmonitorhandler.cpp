@@ -19,40 +19,55 @@ constexpr int kLdrpRunning = 104;
 constexpr int kLdrpInvalidParam = 111;
 constexpr int kLdrpNoInterface = 255;
 
+// The state shared by the handler, its passes and merc_ldrp's callbacks.
+// It is allocated once and never destroyed: the handler, destroyed at process
+// exit, ends its thread and drops the monitor then, when statics made after
+// the handler (as this state would be) are already gone; merc_ldrp may also
+// ask for an adapter's addresses until the process ends.
+struct SharedState {
+    // Guards every read and write of the adapter table.
+    std::mutex tableMutex;
+    QHash<QString, NetworkMonitorHandler::AdapterState> table;
+    // The monitor of the running handler; its queries run under this mutex,
+    // so the last reference is always dropped by the handler's thread.
+    std::mutex monitorMutex;
+    QSharedPointer<NetworkMonitor> monitor;
+    // Passes run on the watch's thread and the retry timers on the handler's
+    // thread; this keeps their starts and stops of one adapter's services
+    // from interleaving. merc_ldrp's start calls back into
+    // MER_GET_NIC_INFO_FUNC, which takes only the table mutex.
+    std::mutex serviceMutex;
+};
+
+SharedState &shared()
+{
+    static SharedState *state = new SharedState;
+    return *state;
+}
+
 std::mutex &tableMutex()
 {
-    static std::mutex m;
-    return m;
+    return shared().tableMutex;
 }
 
 QHash<QString, NetworkMonitorHandler::AdapterState> &table()
 {
-    static QHash<QString, NetworkMonitorHandler::AdapterState> t;
-    return t;
+    return shared().table;
 }
 
-// The monitor of the running handler; its queries run under this mutex, so
-// the last reference is always dropped by the handler's thread.
 std::mutex &monitorMutex()
 {
-    static std::mutex m;
-    return m;
+    return shared().monitorMutex;
 }
 
 QSharedPointer<NetworkMonitor> &currentMonitor()
 {
-    static QSharedPointer<NetworkMonitor> monitor;
-    return monitor;
+    return shared().monitor;
 }
 
-// Passes run on the watch's thread and the retry timers on the handler's
-// thread; this keeps their starts and stops of one adapter's services from
-// interleaving. merc_ldrp's start calls back into MER_GET_NIC_INFO_FUNC,
-// which takes only the table mutex.
 std::mutex &serviceMutex()
 {
-    static std::mutex m;
-    return m;
+    return shared().serviceMutex;
 }
 
 template <typename T> void setField(const QString &name, T NetworkMonitorHandler::AdapterState::*field, const T &value)
@@ -71,12 +86,22 @@ bool isResultStarted(int result)
 } // namespace
 
 struct NetworkMonitorHandlerDeleter {
-    void operator()(NetworkMonitorHandler *handler) const { delete handler; }
+    void operator()(NetworkMonitorHandler *handler) const
+    {
+        // When the process ends from the handler's own thread, that thread
+        // cannot be waited for, and a running QThread must not be destroyed:
+        // the handler is then left to the end of the process.
+        if (QThread::currentThread() == &handler->thread)
+            return;
+        delete handler;
+    }
 };
 
 NetworkMonitorHandler *NetworkMonitorHandler::instance()
 {
     static std::mutex creation;
+    // Destroyed at process exit: the destructor ends the handler's thread and
+    // with it the monitor's watch, so neither runs on into static destruction.
     static std::unique_ptr<NetworkMonitorHandler, NetworkMonitorHandlerDeleter> handler;
     std::lock_guard<std::mutex> lock(creation);
     if (!handler)

@@ -31,13 +31,23 @@ BroadcastService::BroadcastService(Logger &logger, MER_GET_NIC_INFO_FUNC getNicI
 
 BroadcastService::~BroadcastService()
 {
-    quit_.store(true);
-    wake_.signal();
-    if (thread_.joinable())
-        thread_.join();
-    closeRetired();
+    shutdown();
     for (Slot &slot : slots_)
         utl_socket_close(slot.fd);
+}
+
+void BroadcastService::shutdown()
+{
+    stop(nullptr);
+    quit_.store(true);
+    wake_.signal();
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach(); // the process ends from a receive callback
+        else
+            thread_.join();
+    }
+    closeRetired();
 }
 
 int32_t BroadcastService::start(const char *iface)

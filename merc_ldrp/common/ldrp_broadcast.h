@@ -33,6 +33,11 @@ class BroadcastService
 
     int servedCount();
 
+    // Stops every interface and ends the receive thread, waiting for it
+    // (unless called on that thread, which is then left to finish alone).
+    // Nothing may start afterwards.
+    void shutdown();
+
   private:
     struct Slot {
         char iface[48] = {};

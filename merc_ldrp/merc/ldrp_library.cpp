@@ -47,14 +47,35 @@ Library::Library() : cookieCounter_(randomNonce()) {}
 
 Library::~Library()
 {
-    running_.store(false);
-    shuttingDown_.store(true);
+    shutdown();
+    sniffer_.reset();
+    broadcast_.reset();
+}
+
+void Library::shutdown()
+{
+    {
+        std::lock_guard<std::mutex> initLock(initMutex_);
+        std::unique_lock<std::shared_mutex> lifeLock(lifecycle_);
+        if (shuttingDown_.exchange(true))
+            return;
+        running_.store(false);
+    }
     if (pool_) {
         std::lock_guard<std::mutex> lock(pool_->busyMutex());
         pool_->wakeAllBusy();
     }
-    sniffer_.reset();
-    broadcast_.reset();
+    // A capture thread cannot wait for itself; when the process ends from
+    // inside a sniffer callback its captures are left to the exit.
+    if (sniffer_ && !SnifferService::inCaptureCallback())
+        sniffer_->stop(nullptr);
+    if (broadcast_)
+        broadcast_->shutdown();
+    udpStarted_.store(0);
+    rawStarted_.store(0);
+    searchFunc_.store(nullptr);
+    activator_.store(nullptr);
+    logger_.setCallback(nullptr);
 }
 
 bool Library::checkRunning()
@@ -90,6 +111,8 @@ int32_t Library::init(const merc_ldrp_ops_s *ops)
         return MER_RET_INVALID_PARAM;
     }
     std::lock_guard<std::mutex> lock(initMutex_);
+    if (shuttingDown_.load())
+        return MER_RET_NOT_RUNNING;
     if (running_.load()) {
         LDRP_LOG(logger_, kError, kTag, "service is running already");
         return MER_RET_RUNNING;
@@ -116,6 +139,7 @@ int32_t Library::init(const merc_ldrp_ops_s *ops)
 
 int32_t Library::start(int type, const char *iface)
 {
+    std::shared_lock<std::shared_mutex> life(lifecycle_);
     if (!checkRunning())
         return MER_RET_NOT_RUNNING;
     if (!iface || iface[0] == '\0') {
@@ -152,6 +176,7 @@ int32_t Library::start(int type, const char *iface)
 
 int32_t Library::stop(int type, const char *iface)
 {
+    std::shared_lock<std::shared_mutex> life(lifecycle_);
     if (!checkRunning())
         return MER_RET_NOT_RUNNING;
     std::atomic<int> *count = nullptr;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 namespace ldrp
 {
@@ -24,12 +25,17 @@ class Library
 {
   public:
     Library();
-    ~Library(); // stops both transports and wakes waiting requests
+    ~Library(); // shuts down as below
     Library(const Library &) = delete;
     Library &operator=(const Library &) = delete;
 
     int32_t init(const merc_ldrp_ops_s *ops);
     bool running() const { return running_.load(); }
+    // Ends the instance for good: refuses every later call with 103, wakes
+    // waiting requests, stops both transports and waits for every capture
+    // thread and the receive thread, then drops the application's callbacks
+    // so that nothing calls into the application any more.
+    void shutdown();
 
     int32_t start(int type, const char *iface);
     // Returns what the transport's stop returned (100, 103), or 111 for other types.
@@ -70,6 +76,9 @@ class Library
     Logger logger_;
     AesKeySetting aesKey_;
     std::mutex initMutex_;
+    // Held shared by start and stop, exclusively by shutdown while it marks
+    // the instance ended, so no transport starts behind shutdown's back.
+    std::shared_mutex lifecycle_;
     std::atomic<bool> running_{false};
     std::atomic<bool> shuttingDown_{false};
     std::atomic<uint64_t> sessionId_{0};

@@ -2,14 +2,41 @@
 #include "ldrp_library.h"
 #include "merc_ldrp.h"
 
+#include <cstdlib>
+#include <mutex>
+#include <unistd.h>
+
 namespace
 {
 
 ldrp::Library &library()
 {
-    // Never destroyed: receive threads may run until the process ends.
+    // Never destroyed, so calls made while the process ends still find it;
+    // its threads are ended by shutdownAtExit instead.
     static ldrp::Library *instance = new ldrp::Library;
     return *instance;
+}
+
+pid_t g_initPid = 0;
+
+// Runs before the destructors of every static that existed when the library
+// was initialised (the application's log and search targets among them), and
+// joins every capture and receive thread, so none of them calls into the
+// application while its statics are being destroyed.
+void shutdownAtExit()
+{
+    // A forked child that calls exit() has none of the parent's threads.
+    if (getpid() == g_initPid)
+        library().shutdown();
+}
+
+void registerExitShutdown()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_initPid = getpid();
+        std::atexit(&shutdownAtExit);
+    });
 }
 
 } // namespace
@@ -18,7 +45,10 @@ extern "C" {
 
 MERC_LDRP_API int32_t merc_ldrp_init(const merc_ldrp_ops_s *ops)
 {
-    return library().init(ops);
+    const int32_t result = library().init(ops);
+    if (result == MER_RET_OK)
+        registerExitShutdown();
+    return result;
 }
 
 MERC_LDRP_API int32_t merc_ldrp_start(int type, const char *iface)

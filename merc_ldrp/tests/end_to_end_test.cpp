@@ -381,6 +381,29 @@ TEST_F(LdrpNetwork, StartAndStopResults)
         peer->ipLocal({"link", "del", name});
 }
 
+TEST_F(LdrpNetwork, ShutdownStopsEverythingAndRefusesLaterCalls)
+{
+    const int fdsBefore = openFdCount();
+    const char *iface = peer->localInterface().c_str();
+    ASSERT_EQ(library.start(MER_LDRP_TYPE_BROADCAST, iface), MER_RET_OK);
+    ASSERT_EQ(library.start(MER_LDRP_TYPE_SNIFFER, iface), MER_RET_OK);
+    library.shutdown();
+    EXPECT_EQ(library.startedCount(MER_LDRP_TYPE_BROADCAST), 0);
+    EXPECT_EQ(library.startedCount(MER_LDRP_TYPE_SNIFFER), 0);
+    EXPECT_EQ(openFdCount(), fdsBefore) << "every socket and capture closed";
+    EXPECT_TRUE(Sink::instance().logContains("sniffer 1 on"));
+
+    // Nothing starts again and nothing reaches the application's callbacks.
+    Sink::instance().reset();
+    const merc_ldrp_ops_s ops = ldrptest::sinkOps();
+    EXPECT_EQ(library.init(&ops), MER_RET_NOT_RUNNING);
+    EXPECT_EQ(library.start(MER_LDRP_TYPE_BROADCAST, iface), MER_RET_NOT_RUNNING);
+    EXPECT_EQ(library.start(MER_LDRP_TYPE_SNIFFER, iface), MER_RET_NOT_RUNNING);
+    EXPECT_EQ(library.search(), MER_RET_NOT_RUNNING);
+    library.shutdown(); // a second time: nothing left to do
+    EXPECT_TRUE(Sink::instance().logLines().empty());
+}
+
 // Capabilities belong to a thread: one without CAP_NET_RAW sees the raw
 // transport refused while UDP still works.
 TEST_F(LdrpNetwork, WithoutRawCapabilityOnlyUdpStarts)

@@ -139,12 +139,22 @@ void Capture::run()
     LDRP_LOG(logger_, kInfo, kTag, "capture %p on %02x:%02x:%02x:%02x:%02x:%02x started", handle_, m[0], m[1], m[2],
              m[3], m[4], m[5]);
     const int fd = pcap_get_selectable_fd(asPcap(handle_));
+    // The capture can miss its interface's removal: when the link goes down
+    // first, the socket's one error report comes while the interface still
+    // exists and the capture carries on. So a quiet interval also checks that
+    // the interface we opened is still there.
+    const unsigned ifindex = if_nametoindex(iface_.c_str());
     while (!quit_.load()) {
         const int ready = waitReadable(fd, wake_, kPollTimeoutMs);
         if (ready < 0)
             break;
-        if (ready == 0)
+        if (ready == 0) {
+            if (ifindex == 0 || if_nametoindex(iface_.c_str()) != ifindex) {
+                LDRP_LOG(logger_, kError, kTag, "capture %p failed: %s is gone", handle_, iface_.c_str());
+                break;
+            }
             continue;
+        }
         if (pcap_dispatch(asPcap(handle_), -1, onPacket, reinterpret_cast<u_char *>(this)) < 0) {
             LDRP_LOG(logger_, kError, kTag, "capture %p failed: %s", handle_, pcap_geterr(asPcap(handle_)));
             break;

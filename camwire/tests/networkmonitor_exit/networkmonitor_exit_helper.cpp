@@ -1,0 +1,116 @@
+// A program without a QCoreApplication that starts the network monitor (or
+// the whole SDK) and ends, for the exit test:
+//
+//   handler          the monitor started, sniffer and UDP service running
+//   handler-stopped  the monitor started and stopped again
+//   sdk              KNetSdk initialised, never released
+//   sdk-released     KNetSdk initialised and released
+//   release-only     KNetSdk released without an init
+//
+// A second argument "app" makes a QCoreApplication first (without running
+// its loop), so the handler's own event loop delivers its timers and queued
+// calls; without it only the handler's first pass runs.
+//
+// The program first moves into a network namespace of its own (it must run
+// as root) holding an up veth pair, so nothing it sends leaves it. Exit
+// status 0 when the scenario was set up; the caller reads the sanitizer
+// output.
+#include "knetsdk.h"
+#include "networkmonitor/networkmonitorhandler.h"
+#include "process_runner.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <cstdio>
+#include <sched.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+constexpr int kLifetimeLimitS = 60;
+const char kLocalIface[] = "nwmx0";
+const char kPeerIface[] = "nwmx1";
+
+int ip(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv{"ip"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return quillet::test::runProgram(argv);
+}
+
+bool makePrivateNetwork()
+{
+    if (unshare(CLONE_NEWNET) != 0)
+        return false;
+    return ip({"link", "set", "lo", "up"}) == 0 &&
+           ip({"link", "add", kLocalIface, "type", "veth", "peer", "name", kPeerIface}) == 0 &&
+           ip({"addr", "add", "198.18.0.1/24", "dev", kLocalIface}) == 0 &&
+           ip({"link", "set", kLocalIface, "up"}) == 0 && ip({"link", "set", kPeerIface, "up"}) == 0;
+}
+
+// Waits (bounded) until the monitor has started the sniffer on the veth and,
+// when its event loop works, the UDP broadcast service too.
+bool servicesStarted(bool withBroadcast)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const auto state = NetworkMonitorHandler::adapterStates().value(QString::fromLatin1(kLocalIface));
+        if (state.snifferStarted && (state.broadcastStarted || !withBroadcast))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int fail(const char *why)
+{
+    std::fprintf(stderr, "exit helper: %s\n", why);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    alarm(kLifetimeLimitS); // never outlive a stuck test
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> modes{"handler", "handler-stopped", "sdk", "sdk-released", "release-only"};
+    bool known = false;
+    for (const std::string &m : modes)
+        known = known || m == mode;
+    if (!known)
+        return fail("mode: handler | handler-stopped | sdk | sdk-released | release-only");
+    const bool withApp = argc > 2 && std::string(argv[2]) == "app";
+    int appArgc = 1;
+    std::unique_ptr<QCoreApplication> app;
+    if (withApp)
+        app = std::make_unique<QCoreApplication>(appArgc, argv);
+    if (!makePrivateNetwork())
+        return fail("cannot make a private network namespace (not root?)");
+
+    if (mode == "handler" || mode == "handler-stopped") {
+        NetworkMonitorHandler::instance()->start(
+            NetworkMonitorHandler::kMaskBroadcast | NetworkMonitorHandler::kMaskSniffer, nullptr, nullptr);
+        if (!servicesStarted(withApp))
+            return fail("services did not start");
+        if (mode == "handler-stopped")
+            NetworkMonitorHandler::instance()->stop();
+    } else if (mode == "release-only") {
+        KNetSdk::Instance()->release();
+    } else {
+        if (KNetSdk::Instance()->init(nullptr, 16, 1, 5, 10000, 0, 1, 3, 5) != RetSuccess)
+            return fail("sdk init");
+        if (!servicesStarted(withApp))
+            return fail("services did not start");
+        if (mode == "sdk-released")
+            KNetSdk::Instance()->release();
+    }
+    std::printf("scenario %s%s set up\n", mode.c_str(), withApp ? " app" : "");
+    std::fflush(stdout);
+    return 0;
+}
