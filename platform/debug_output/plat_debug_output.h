@@ -3,7 +3,8 @@
 // line. The sink comes from the environment variable QUILLET_DEBUG_OUTPUT:
 // "off" (default), "stderr" or "syslog". Tests install a hook to read lines.
 
-namespace plat {
+namespace plat
+{
 
 enum class DebugSink { Off, Stderr, Syslog };
 

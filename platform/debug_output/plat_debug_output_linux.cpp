@@ -9,8 +9,10 @@
 #include <syslog.h>
 #include <unistd.h>
 
-namespace plat {
-namespace {
+namespace plat
+{
+namespace
+{
 
 DebugSink sinkFromEnvironment()
 {
@@ -36,9 +38,15 @@ void *hookContext = nullptr;
 
 } // namespace
 
-DebugSink debugSink() { return static_cast<DebugSink>(sinkValue().load()); }
+DebugSink debugSink()
+{
+    return static_cast<DebugSink>(sinkValue().load());
+}
 
-void setDebugSink(DebugSink sink) { sinkValue().store(static_cast<int>(sink)); }
+void setDebugSink(DebugSink sink)
+{
+    sinkValue().store(static_cast<int>(sink));
+}
 
 void setDebugOutputHook(DebugOutputHook hook, void *context)
 {

@@ -2,11 +2,11 @@
 
 #include "../tick/plat_tick.h"
 
-namespace plat {
+namespace plat
+{
 
 Semaphore::Semaphore(long initialCount, long maximumCount)
-    : count_(initialCount < 0 ? 0 : (initialCount > maximumCount ? maximumCount : initialCount)),
-      maximum_(maximumCount)
+    : count_(initialCount < 0 ? 0 : (initialCount > maximumCount ? maximumCount : initialCount)), maximum_(maximumCount)
 {
 }
 

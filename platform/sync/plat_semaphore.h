@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <mutex>
 
-namespace plat {
+namespace plat
+{
 
-class Semaphore {
-public:
+class Semaphore
+{
+  public:
     Semaphore(long initialCount, long maximumCount);
     Semaphore(const Semaphore &) = delete;
     Semaphore &operator=(const Semaphore &) = delete;
@@ -30,7 +32,7 @@ public:
     long count() const;
     long maximum() const { return maximum_; }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable cond_;
     long count_;

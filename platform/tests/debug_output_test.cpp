@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
-void collect(const char *line, void *context) { static_cast<std::vector<std::string> *>(context)->push_back(line); }
+void collect(const char *line, void *context)
+{
+    static_cast<std::vector<std::string> *>(context)->push_back(line);
+}
 
 TEST(DebugOutput, HookSeesEveryLineWhateverTheSink)
 {

@@ -5,7 +5,8 @@
 #include <atomic>
 #include <thread>
 
-namespace {
+namespace
+{
 
 TEST(Semaphore, ReleaseBeyondMaximumFailsAndKeepsCount)
 {
@@ -15,7 +16,7 @@ TEST(Semaphore, ReleaseBeyondMaximumFailsAndKeepsCount)
         long countAfter;
     };
     const Case cases[] = {
-        {0, 1, 1, true, 1},     {1, 1, 1, false, 1},  {0, 1024, 1024, true, 1024},
+        {0, 1, 1, true, 1},           {1, 1, 1, false, 1},  {0, 1024, 1024, true, 1024},
         {1023, 1024, 2, false, 1023}, {5, 10, 0, false, 5}, {5, 10, -1, false, 5},
     };
     for (const Case &c : cases) {

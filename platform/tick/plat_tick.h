@@ -4,7 +4,8 @@
 #include <chrono>
 #include <cstdint>
 
-namespace plat {
+namespace plat
+{
 
 using TickClock = std::chrono::steady_clock;
 
@@ -15,7 +16,10 @@ uint64_t tickMs();
 TickClock::time_point tickToTimePoint(uint64_t tick);
 
 // Deadline `timeoutMs` from now, as a tick value.
-inline uint64_t deadlineAfter(uint64_t timeoutMs) { return tickMs() + timeoutMs; }
+inline uint64_t deadlineAfter(uint64_t timeoutMs)
+{
+    return tickMs() + timeoutMs;
+}
 
 // Milliseconds left until `deadline` (0 once it has passed).
 uint64_t msUntil(uint64_t deadline);

@@ -2,7 +2,8 @@
 
 #include <time.h>
 
-namespace plat {
+namespace plat
+{
 
 uint64_t tickMs()
 {

@@ -7,8 +7,10 @@
 #include <sched.h>
 #include <unistd.h>
 
-namespace quillet::test {
-namespace {
+namespace quillet::test
+{
+namespace
+{
 bool isolated = false;
 std::string failure = "isolation not attempted";
 } // namespace
@@ -30,8 +32,14 @@ bool isolateProcessNetwork(std::string *whyNot)
     return isolated;
 }
 
-bool processNetworkIsolated() { return isolated; }
+bool processNetworkIsolated()
+{
+    return isolated;
+}
 
-const std::string &isolationFailure() { return failure; }
+const std::string &isolationFailure()
+{
+    return failure;
+}
 
 } // namespace quillet::test

@@ -1,7 +1,8 @@
 #pragma once
 #include <string>
 
-namespace quillet::test {
+namespace quillet::test
+{
 
 // Moves the whole process into a fresh network namespace holding only a
 // loopback interface (brought up). Must run before the process starts any
@@ -16,9 +17,8 @@ const std::string &isolationFailure();
 } // namespace quillet::test
 
 // Skips the current test unless the process runs in its own namespace.
-#define QUILLET_REQUIRE_NETNS()                                                                          \
-    do {                                                                                                 \
-        if (!::quillet::test::processNetworkIsolated())                                                  \
-            GTEST_SKIP() << "needs root to make network namespaces: "                                    \
-                         << ::quillet::test::isolationFailure();                                         \
+#define QUILLET_REQUIRE_NETNS()                                                                                        \
+    do {                                                                                                               \
+        if (!::quillet::test::processNetworkIsolated())                                                                \
+            GTEST_SKIP() << "needs root to make network namespaces: " << ::quillet::test::isolationFailure();          \
     } while (0)

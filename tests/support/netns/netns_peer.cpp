@@ -10,8 +10,10 @@
 #include <sched.h>
 #include <unistd.h>
 
-namespace quillet::test {
-namespace {
+namespace quillet::test
+{
+namespace
+{
 
 std::atomic<int> peerCounter{0};
 
@@ -47,7 +49,10 @@ NetnsPeer::NetnsPeer(const Options &options) : options_(options)
         tearDown();
 }
 
-NetnsPeer::~NetnsPeer() { tearDown(); }
+NetnsPeer::~NetnsPeer()
+{
+    tearDown();
+}
 
 bool NetnsPeer::setUp()
 {

@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
-namespace quillet::test {
+namespace quillet::test
+{
 
-class NetnsPeer {
-public:
+class NetnsPeer
+{
+  public:
     struct Options {
         std::string localAddress = "198.18.0.1"; // on this process's side
         std::string peerAddress = "198.18.0.2";
@@ -45,7 +47,7 @@ public:
     int ipLocal(const std::vector<std::string> &args) const;
     int ipPeer(const std::vector<std::string> &args) const;
 
-private:
+  private:
     bool setUp();
     void tearDown();
 

@@ -8,8 +8,10 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quillet::test {
-namespace {
+namespace quillet::test
+{
+namespace
+{
 
 std::vector<char *> toArgv(const std::vector<std::string> &argv)
 {
