@@ -1,5 +1,6 @@
 #include "json_access.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -51,8 +52,11 @@ uint64_t toUint64(const cJSON *item)
 namespace
 {
 
+// Like "%d": leading white space is skipped before each number.
 bool readBoundedInt(const char *&p, int &value)
 {
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
     if (*p != '-' && *p != '+' && (*p < '0' || *p > '9'))
         return false;
     errno = 0;
@@ -72,8 +76,6 @@ bool readDimensions(const char *text, int &width, int &height)
     if (text == nullptr)
         return false;
     const char *p = text;
-    while (*p == ' ')
-        ++p;
     int w = 0;
     int h = 0;
     if (!readBoundedInt(p, w))

@@ -116,6 +116,22 @@ QDateTime readTime(const cJSON *item, const QString &pattern)
     return QDateTime::fromString(QString::fromUtf8(toText(item)), pattern);
 }
 
+// A "yyyy-MM-dd HH:mm:ss" UTC time. Date and time are read apart and joined
+// as UTC: read whole, the text would first be taken as local time, and a UTC
+// moment inside the PC's daylight-saving gap would come out invalid.
+QDateTime readUtcTime(const cJSON *item)
+{
+    const QString text = QString::fromUtf8(toText(item));
+    const int space = text.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return QDateTime();
+    const QDate date = QDate::fromString(text.left(space), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(space + 1), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
 int lanSearchSteps(const cJSON *root, KDevSrchUserData &d)
 {
     const cJSON *type = member(root, "DeviceType");
@@ -432,11 +448,10 @@ int KMessageParse::parseDeviceTime(const char *text, int len, QDateTime &time)
     const cJSON *utc = member(root.get(), "UTCDateTime");
     if (!utc)
         return finish(2);
-    QDateTime value = readTime(utc, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime value = readUtcTime(utc);
     // A text that is no time is a failure, not a success with an invalid time.
     if (!value.isValid())
         return finish(3);
-    value.setTimeSpec(Qt::UTC);
     time = value;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,9 @@ TEST(ParseCodecInfo, EncodeNotification)
         {R"({"Video":{"Encoder":"H.264","Resolution":"640x360"}})", -1, -1, 1, 0, 0, 0, 0, 0, 1},
         {R"({"Video":{"Encoder":"H.264","Resolution":"0*360"}})", -1, -1, 1, 0, 0, 0, 0, 0, 1},
         {R"({"Video":{"Encoder":"H.264","Resolution":"99999999999*360"}})", -1, -1, 1, 0, 0, 0, 0, 0, 1},
+        // White space before either number is read as "%d" reads it.
+        {R"({"Video":{"Encoder":"H.264","Resolution":"\t640* 360"},"AudioEnable":0})", 0, -1, 1, 640, 360, 0, 0, 0, 1},
+        {R"({"Video":{"Encoder":"H.264","Resolution":"640 *360"}})", -1, -1, 1, 0, 0, 0, 0, 0, 1},
         {R"({"Video":{"Encoder":"H.264","Resolution":"640*360"},"AudioEnable":1,"Audio":{"Encoder":"AAC"}})", -1, -1, 1,
          640, 360, 0, 0, 0, 1},
         {R"({"Video":{"Encoder":"H.264","Resolution":"640*360"},"AudioEnable":1,"Audio":{"Encoder":"PCM","SampleRate":16000}})",
@@ -404,6 +408,54 @@ TEST(ParseTimes, DeviceTimeAndPlaybackLists)
     const char *days = R"({"Days":1048577})";
     EXPECT_EQ(KMessageParse::parseVodQueryMonthResult(days, len(days), m), 0);
     EXPECT_EQ(m.days, 1048577);
+}
+
+// Runs with the PC in a time zone that has a daylight-saving gap.
+class LocalTimeZone
+{
+  public:
+    explicit LocalTimeZone(const char *zone) : saved_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalTimeZone()
+    {
+        if (had_)
+            qputenv("TZ", saved_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    QByteArray saved_;
+    bool had_;
+};
+
+TEST(ParseTimes, DeviceTimeInsideTheLocalDaylightGap)
+{
+    const LocalTimeZone berlin("Europe/Berlin");
+    // 02:30 on 2024-03-31 does not exist in Berlin, but is an ordinary UTC time.
+    const struct {
+        const char *body;
+        QDateTime expected;
+    } cases[] = {
+        {R"({"UTCDateTime":"2024-03-31 02:30:00"})", QDateTime(QDate(2024, 3, 31), QTime(2, 30, 0), Qt::UTC)},
+        {R"({"UTCDateTime":"2024-10-27 02:30:00"})", QDateTime(QDate(2024, 10, 27), QTime(2, 30, 0), Qt::UTC)},
+        {R"({"UTCDateTime":"2024-01-05 08:30:00"})", QDateTime(QDate(2024, 1, 5), QTime(8, 30, 0), Qt::UTC)},
+    };
+    for (const auto &c : cases) {
+        QDateTime t;
+        ASSERT_EQ(KMessageParse::parseDeviceTime(c.body, static_cast<int>(std::strlen(c.body)), t), 0) << c.body;
+        EXPECT_EQ(t, c.expected) << c.body;
+        EXPECT_EQ(t.timeSpec(), Qt::UTC) << c.body;
+    }
+    for (const char *bad : {R"({"UTCDateTime":"2024-02-30 08:30:00"})", R"({"UTCDateTime":"2024-01-05T08:30:00"})",
+                            R"({"UTCDateTime":"2024-01-05 25:00:00"})", R"({"UTCDateTime":""})"}) {
+        QDateTime t;
+        EXPECT_EQ(KMessageParse::parseDeviceTime(bad, static_cast<int>(std::strlen(bad)), t), -1) << bad;
+    }
 }
 
 TEST(ParseLanSearch, HostileBodies)

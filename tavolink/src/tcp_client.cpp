@@ -446,12 +446,15 @@ int tcp_client_reset_connect_param(void *handle, const char *user, const char *p
     int rc = lookupSession(handle, &rua);
     if (rc != TAV_RET_OK)
         return rc;
+    // Logged from the caller's copy: another caller may be replacing the
+    // stored name as soon as the lock is released.
+    const std::string newUser = cut(user, kCredentialMax);
     {
         std::lock_guard<std::mutex> guard(rua->cred_lock);
-        rua->user = cut(user, kCredentialMax);
+        rua->user = newUser;
         rua->password = cut(password, kCredentialMax);
     }
-    TAV_LOGI("rua %p set user %s", handle, rua->user.c_str());
+    TAV_LOGI("rua %p set user %s", handle, newUser.c_str());
     return TAV_RET_OK;
 }
 
