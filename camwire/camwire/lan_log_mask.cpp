@@ -16,11 +16,13 @@ bool isSecretKey(const char *key)
 }
 
 // Replaces secret values in place; returns false when a replacement could
-// not be allocated (the body must then not be printed at all).
+// not be allocated or the body nests too deep to be walked (the body must
+// then not be printed at all).
 bool maskItem(cJSON *item, int depth)
 {
+    // Deeper than any settings body: not walked, so not printed either.
     if (depth > 32)
-        return true;
+        return false;
     for (cJSON *child = item ? item->child : nullptr; child; child = child->next) {
         if (cJSON_IsObject(item) && isSecretKey(child->string)) {
             // The replacement takes the member's key with it.

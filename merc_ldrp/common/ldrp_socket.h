@@ -61,8 +61,9 @@ class WakeEvent
 // or wake, -1 on error (EINTR counts as a wake).
 int waitAnyReadable(const std::vector<int> &fds, WakeEvent &wake, int timeoutMs, std::vector<bool> *ready);
 
-// Waits for `fd` (and the wake event) to become readable, at most `timeoutMs`.
-// Returns 1 when fd is readable, 0 on timeout or wake, -1 on error.
-int waitReadable(int fd, const WakeEvent &wake, int timeoutMs);
+// Waits for `fd` (and the wake event) to become readable, at most `timeoutMs`;
+// fd -1 waits for the wake event alone. A wake-up is consumed by the wait it
+// ends. Returns 1 when fd is readable, 0 on timeout or wake, -1 on error.
+int waitReadable(int fd, WakeEvent &wake, int timeoutMs);
 
 } // namespace ldrp

@@ -253,6 +253,26 @@ TEST_F(LdrpNetwork, FlawedRepliesEndInNoResponse)
     EXPECT_TRUE(Sink::instance().logContains("recv response 114"));
 }
 
+TEST_F(LdrpNetwork, TheDeviceAnswersTheClientThatAsked)
+{
+    // A second client on the same interface, which never searched, asks the
+    // device found by the first one: the answer must come back to it.
+    startDevice(true, true);
+    ldrp::Library other;
+    const merc_ldrp_ops_s ops = ldrptest::sinkOps();
+    ASSERT_EQ(other.init(&ops), MER_RET_OK);
+    for (FakeTransport via : {FakeTransport::Udp, FakeTransport::Raw}) {
+        SCOPED_TRACE(nameOf(via));
+        Sink::instance().reset();
+        ASSERT_EQ(library.start(typeOf(via), peer->localInterface().c_str()), MER_RET_OK);
+        const merc_ldrp_addr_s addr = findDevice(typeOf(via));
+        ASSERT_EQ(other.start(typeOf(via), peer->localInterface().c_str()), MER_RET_OK);
+        EXPECT_EQ(other.paramRequest(ldrp::kReqFactoryTest, 2, &addr), MER_RET_OK);
+        other.stop(typeOf(via), nullptr);
+        library.stop(typeOf(via), nullptr);
+    }
+}
+
 TEST_F(LdrpNetwork, LateReplyDoesNotCompleteALaterRequest)
 {
     startDevice(true, false);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "../log_capture.h"
 #include "kmessage_parse.h"
@@ -138,6 +139,16 @@ TEST(LanLogMask, SecretValuesAreMaskedAtAnyDepth)
         EXPECT_EQ(camwire::maskSecretsForLog(c.body, length), QString::fromLatin1(c.expected)) << c.body;
     }
     EXPECT_EQ(camwire::maskSecretsForLog(nullptr, 0), QStringLiteral("<body of 0 bytes not shown>"));
+
+    // A secret nested deeper than the mask walks is not printed in clear.
+    std::string deep = R"({"Password":"top")";
+    for (int i = 0; i < 40; ++i)
+        deep += R"(,"a":{"x":0)";
+    deep += R"(,"Password":"hidden")";
+    deep += std::string(41, '}');
+    const QString masked = camwire::maskSecretsForLog(deep.c_str(), static_cast<int>(deep.size()));
+    EXPECT_FALSE(masked.contains(QStringLiteral("hidden"))) << qPrintable(masked);
+    EXPECT_FALSE(masked.contains(QStringLiteral("top"))) << qPrintable(masked);
 }
 
 } // namespace

@@ -238,13 +238,17 @@ int waitAnyReadable(const std::vector<int> &fds, WakeEvent &wake, int timeoutMs,
     return count;
 }
 
-int waitReadable(int fd, const WakeEvent &wake, int timeoutMs)
+int waitReadable(int fd, WakeEvent &wake, int timeoutMs)
 {
     pollfd fds[2] = {{wake.fd(), POLLIN, 0}, {fd, POLLIN, 0}};
     const int count = fd >= 0 ? 2 : 1;
     const int rc = poll(fds, count, timeoutMs);
     if (rc < 0)
         return errno == EINTR ? 0 : -1;
+    // Left signalled, the event would end every later wait at once: the
+    // receive thread's 100 ms pause on a busy table would turn into a spin.
+    if (fds[0].revents & POLLIN)
+        wake.drain();
     if (count == 2 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP)))
         return 1;
     return 0;

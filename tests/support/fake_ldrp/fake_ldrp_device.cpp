@@ -225,14 +225,17 @@ void FakeLdrpDevice::udpLoop()
         const ssize_t n = recvfrom(udpFd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
         if (n <= 0)
             continue;
+        Peer peer;
+        peer.ip = from.sin_addr.s_addr;
+        peer.port = from.sin_port;
         Header header;
         if (ldrpwire::readHeader(buffer, static_cast<size_t>(n), &header) && header.cmd == kCmdSearch) {
             std::lock_guard<std::mutex> lock(mutex_);
             haveUdpClient_ = true;
-            clientIp_ = from.sin_addr.s_addr;
-            clientPort_ = from.sin_port;
+            clientIp_ = peer.ip;
+            clientPort_ = peer.port;
         }
-        handle(FakeTransport::Udp, buffer, static_cast<size_t>(n));
+        handle(FakeTransport::Udp, peer, buffer, static_cast<size_t>(n));
     }
 }
 
@@ -253,18 +256,20 @@ void FakeLdrpDevice::rawLoop()
                 continue;
             if (std::memcmp(frame, mac_, 6) != 0 && std::memcmp(frame, kBroadcastMac, 6) != 0)
                 continue;
+            Peer peer;
+            std::memcpy(peer.mac, frame + 6, 6);
             Header message;
             if (ldrpwire::readHeader(frame + 14, header->caplen - 14, &message) && message.cmd == kCmdSearch) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 haveRawClient_ = true;
-                std::memcpy(clientMac_, frame + 6, 6);
+                std::memcpy(clientMac_, peer.mac, 6);
             }
-            handle(FakeTransport::Raw, frame + 14, header->caplen - 14);
+            handle(FakeTransport::Raw, peer, frame + 14, header->caplen - 14);
         }
     }
 }
 
-void FakeLdrpDevice::handle(FakeTransport via, const uint8_t *message, size_t length)
+void FakeLdrpDevice::handle(FakeTransport via, const Peer &from, const uint8_t *message, size_t length)
 {
     Header header;
     if (!ldrpwire::readHeader(message, length, &header) || header.magic != ldrpwire::kMagic ||
@@ -291,16 +296,16 @@ void FakeLdrpDevice::handle(FakeTransport via, const uint8_t *message, size_t le
         answer.setRequestId(static_cast<uint32_t>(kCmdSearchReply) << 16);
         answer.result = 100;
         answer.sessionId = sessionId_;
-        transmit(via, ldrpwire::buildMessage(answer, options_.searchReply, false, options_.key));
+        transmitTo(via, from, ldrpwire::buildMessage(answer, options_.searchReply, false, options_.key));
         return;
     }
     if (header.cmd == kCmdSearchReply || header.cmd == kCmdActivateReply ||
         (header.cmd == kCmdActivate && header.subId != 0x1002))
         return;
-    reply(via, header);
+    reply(via, from, header);
 }
 
-void FakeLdrpDevice::reply(FakeTransport via, const Header &request)
+void FakeLdrpDevice::reply(FakeTransport via, const Peer &to, const Header &request)
 {
     ReplyScript script;
     {
@@ -354,9 +359,9 @@ void FakeLdrpDevice::reply(FakeTransport via, const Header &request)
         if (script.delayMs > 0) {
             std::lock_guard<std::mutex> lock(mutex_);
             pending_.push_back(
-                {std::chrono::steady_clock::now() + std::chrono::milliseconds(script.delayMs), via, message});
+                {std::chrono::steady_clock::now() + std::chrono::milliseconds(script.delayMs), via, to, message});
         } else {
-            transmit(via, message);
+            transmitTo(via, to, message);
         }
     }
 }
@@ -377,10 +382,22 @@ void FakeLdrpDevice::flushDue()
         }
     }
     for (const Pending &p : due)
-        transmit(p.via, p.message);
+        transmitTo(p.via, p.to, p.message);
 }
 
 void FakeLdrpDevice::transmit(FakeTransport via, const std::vector<uint8_t> &message)
+{
+    Peer client;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        client.ip = clientIp_;
+        client.port = clientPort_;
+        std::memcpy(client.mac, clientMac_, 6);
+    }
+    transmitTo(via, client, message);
+}
+
+void FakeLdrpDevice::transmitTo(FakeTransport via, const Peer &peer, const std::vector<uint8_t> &message)
 {
     std::lock_guard<std::mutex> sendLock(sendMutex_);
     if (via == FakeTransport::Udp) {
@@ -389,10 +406,7 @@ void FakeLdrpDevice::transmit(FakeTransport via, const std::vector<uint8_t> &mes
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            to.sin_port = clientPort_;
-        }
+        to.sin_port = peer.port;
         // Broadcast, as a device on another subnet must answer.
         sendto(udpFd_, message.data(), message.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&to), sizeof to);
         return;
@@ -400,10 +414,7 @@ void FakeLdrpDevice::transmit(FakeTransport via, const std::vector<uint8_t> &mes
     if (!pcap_)
         return;
     std::vector<uint8_t> frame(14);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::memcpy(frame.data(), clientMac_, 6);
-    }
+    std::memcpy(frame.data(), peer.mac, 6);
     std::memcpy(frame.data() + 6, mac_, 6);
     frame[12] = static_cast<uint8_t>(kEthertype >> 8);
     frame[13] = static_cast<uint8_t>(kEthertype);

@@ -88,17 +88,26 @@ class FakeLdrpDevice
     bool waitForClient(FakeTransport via, int timeoutMs) const;
 
   private:
+    // Where a message came from: answers go back there.
+    struct Peer {
+        uint32_t ip = 0;   // network byte order
+        uint16_t port = 0; // network byte order
+        uint8_t mac[6] = {};
+    };
     struct Pending {
         std::chrono::steady_clock::time_point due;
         FakeTransport via;
+        Peer to;
         std::vector<uint8_t> message;
     };
 
     void udpLoop();
     void rawLoop();
-    void handle(FakeTransport via, const uint8_t *message, size_t length);
-    void reply(FakeTransport via, const ldrpwire::Header &request);
+    void handle(FakeTransport via, const Peer &from, const uint8_t *message, size_t length);
+    void reply(FakeTransport via, const Peer &to, const ldrpwire::Header &request);
+    // To the last client that searched over `via`.
     void transmit(FakeTransport via, const std::vector<uint8_t> &message);
+    void transmitTo(FakeTransport via, const Peer &to, const std::vector<uint8_t> &message);
     void flushDue();
 
     Options options_;
