@@ -178,28 +178,30 @@ void NetworkMonitorHandler::finished()
     monitor.reset(); // ends the change watch
 }
 
-void NetworkMonitorHandler::updateNetworkConnections()
+bool NetworkMonitorHandler::updateNetworkConnections()
 {
-    {
-        std::lock_guard<std::mutex> lock(tableMutex());
-        for (auto it = table().begin(); it != table().end(); ++it)
-            it->present = false;
-    }
     QVector<NetAdapter> adapters;
     int result = -1;
     {
         std::lock_guard<std::mutex> lock(monitorMutex());
-        if (currentMonitor())
-            result = currentMonitor()->getNetworkConnections(adapters);
+        // A change reported while the handler stops, after its monitor is
+        // gone, says nothing about the adapters: the table stays as it is, so
+        // the pass does not stop services that outlive the handler.
+        if (!currentMonitor())
+            return false;
+        result = currentMonitor()->getNetworkConnections(adapters);
     }
-    if (result != 0)
-        return;
     std::lock_guard<std::mutex> lock(tableMutex());
+    for (auto it = table().begin(); it != table().end(); ++it)
+        it->present = false;
+    if (result != 0)
+        return true;
     for (const NetAdapter &adapter : adapters) {
         AdapterState &entry = table()[adapter.name];
         entry.adapter = adapter;
         entry.present = true;
     }
+    return true;
 }
 
 void NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK(bool immediately)
@@ -210,7 +212,8 @@ void NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK(bool immediately
 void NetworkMonitorHandler::changePass(bool immediately)
 {
     std::lock_guard<std::mutex> service(serviceMutex());
-    updateNetworkConnections();
+    if (!updateNetworkConnections())
+        return;
     const QHash<QString, AdapterState> entries = adapterStates();
     const int mask = searchMask;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {

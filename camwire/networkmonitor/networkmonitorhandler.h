@@ -72,7 +72,9 @@ class CAMWIRE_EXPORT NetworkMonitorHandler : public QObject
     ~NetworkMonitorHandler() override;
     friend struct NetworkMonitorHandlerDeleter;
 
-    static void updateNetworkConnections();
+    // Refreshes the adapter table; false when there is no monitor to ask
+    // (the table is then left as it is).
+    static bool updateNetworkConnections();
     void changePass(bool immediately);
 
     QThread thread;

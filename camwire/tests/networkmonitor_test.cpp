@@ -188,3 +188,21 @@ TEST_F(NetworkMonitorTest, AnAddressChangeMovesTheBroadcastServiceToTheNewAddres
         8000));
     EXPECT_TRUE(stateOf(name).snifferStarted);
 }
+
+TEST_F(NetworkMonitorTest, AChangeReportedAfterTheMonitorIsGoneLeavesServicesRunning)
+{
+    QUILLET_REQUIRE_NETNS();
+    NetnsPeer peer;
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    const std::string name = peer.localInterface();
+    ASSERT_TRUE(NetworkMonitorHandler::instance()->start(4, nullptr, nullptr));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(name).snifferStarted; }, 5000));
+    NetworkMonitorHandler::instance()->stop();
+
+    // A change event that lands while the handler stops, after its monitor
+    // was dropped: merc_ldrp's transports outlive the handler.
+    NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK(false);
+    const auto state = stateOf(name);
+    EXPECT_TRUE(state.present);
+    EXPECT_TRUE(state.snifferStarted);
+}
