@@ -247,6 +247,7 @@ QString FirmwareFileCheck::firmwareVersionText(const KDevSrchUserData &device)
     int major = 0;
     int minor = 0;
     int patch = 0;
-    std::sscanf(text, "V%3d.%3d.%3d", &major, &minor, &patch);
+    // Widths keep sscanf inside int range for any text a device sends.
+    std::sscanf(text, "V%9d.%9d.%9d", &major, &minor, &patch);
     return QString::asprintf("%02d.%02d.%02d", major, minor, patch);
 }

@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Three digits compare by their leading digits.
                       VersionCase{"V1.100.0", "01.100.00", false, true}, VersionCase{"V1.12", "01.12.00", false, true},
                       VersionCase{"garbage", "00.00.00", false, false},
-                      VersionCase{"V99999999999999999.1.1", "999.00.00", true, true}));
+                      VersionCase{"V1000.2.3", "1000.02.03", true, true},
+                      VersionCase{"V99999999999999999.1.1", "999999999.00.00", true, true}));
 
 TEST(DeviceConnectStatus, UpgradeReportedByTheDeviceShowsWhileConnected)
 {
