@@ -270,15 +270,15 @@ int32_t Library::sendOperation(const merc_ldrp_addr_s &to, uint8_t *message, siz
     }
 }
 
-int32_t Library::sendMsg(const merc_ldrp_addr_s *addr, const void *message, uint32_t length)
+// The checks of every export that carries a body, in the order and with the
+// log texts they share; MER_RET_OK when the arguments can be sent.
+int32_t Library::checkBodyArguments(const merc_ldrp_addr_s *addr, const void *data, int64_t length, size_t maxLength)
 {
-    if (!checkRunning())
-        return MER_RET_NOT_RUNNING;
     if (!addr) {
         LDRP_LOG(logger_, kError, kTag, "ldrp is null");
         return MER_RET_NULL_ADDR;
     }
-    if (!message) {
+    if (!data) {
         LDRP_LOG(logger_, kError, kTag, "data is null");
         return MER_RET_NULL_DATA;
     }
@@ -286,10 +286,23 @@ int32_t Library::sendMsg(const merc_ldrp_addr_s *addr, const void *message, uint
         LDRP_LOG(logger_, kError, kTag, "data len is 0");
         return MER_RET_BAD_LEN;
     }
-    if (length > kMaxMessage) {
+    if (length < 0) {
+        LDRP_LOG(logger_, kError, kTag, "data len %d is negative", static_cast<int>(length));
+        return MER_RET_BAD_LEN;
+    }
+    if (static_cast<uint64_t>(length) > maxLength) {
         LDRP_LOG(logger_, kError, kTag, "data len over max");
         return MER_RET_BAD_LEN;
     }
+    return MER_RET_OK;
+}
+
+int32_t Library::sendMsg(const merc_ldrp_addr_s *addr, const void *message, uint32_t length)
+{
+    if (!checkRunning())
+        return MER_RET_NOT_RUNNING;
+    if (const int32_t checked = checkBodyArguments(addr, message, length, kMaxMessage); checked != MER_RET_OK)
+        return checked;
     // The caller's message stays untouched: the session id goes into a copy.
     uint8_t buffer[kMaxMessage];
     std::memcpy(buffer, message, length);
@@ -331,22 +344,8 @@ int32_t Library::setRequest(uint32_t requestId, const char *body, int length, co
 {
     if (!checkRunning())
         return MER_RET_NOT_RUNNING;
-    if (!addr) {
-        LDRP_LOG(logger_, kError, kTag, "ldrp is null");
-        return MER_RET_NULL_ADDR;
-    }
-    if (!body) {
-        LDRP_LOG(logger_, kError, kTag, "data is null");
-        return MER_RET_NULL_DATA;
-    }
-    if (length == 0) {
-        LDRP_LOG(logger_, kError, kTag, "data len is 0");
-        return MER_RET_BAD_LEN;
-    }
-    if (length < 0) {
-        LDRP_LOG(logger_, kError, kTag, "data len %d is negative", length);
-        return MER_RET_BAD_LEN;
-    }
+    if (const int32_t checked = checkBodyArguments(addr, body, length, kMaxBody); checked != MER_RET_OK)
+        return checked;
     return sendReqRecvRsp(*addr, requestId, false, 0, reinterpret_cast<const uint8_t *>(body),
                           static_cast<size_t>(length));
 }
@@ -378,22 +377,8 @@ int32_t Library::activateDevice(const char *body, uint32_t length, const merc_ld
         LDRP_LOG(logger_, kError, kTag, "service is not running");
         return MER_RET_NOT_RUNNING;
     }
-    if (!addr) {
-        LDRP_LOG(logger_, kError, kTag, "ldrp is null");
-        return MER_RET_NULL_ADDR;
-    }
-    if (!body) {
-        LDRP_LOG(logger_, kError, kTag, "data is null");
-        return MER_RET_NULL_DATA;
-    }
-    if (length == 0) {
-        LDRP_LOG(logger_, kError, kTag, "data len is 0");
-        return MER_RET_BAD_LEN;
-    }
-    if (length > kMaxBody) {
-        LDRP_LOG(logger_, kError, kTag, "data len over max");
-        return MER_RET_BAD_LEN;
-    }
+    if (const int32_t checked = checkBodyArguments(addr, body, length, kMaxBody); checked != MER_RET_OK)
+        return checked;
     return sendReqRecvRsp(*addr, kReqActivate, true, 0, reinterpret_cast<const uint8_t *>(body), length);
 }
 

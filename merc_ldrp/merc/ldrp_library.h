@@ -66,6 +66,7 @@ class Library
     AesKeySetting &aesKey() { return aesKey_; }
 
   private:
+    int32_t checkBodyArguments(const merc_ldrp_addr_s *addr, const void *data, int64_t length, size_t maxLength);
     // Validates, stamps the session id into `message` and routes it by type.
     int32_t sendOperation(const merc_ldrp_addr_s &to, uint8_t *message, size_t length);
     void acknowledgeActivation(const merc_ldrp_addr_s &from, const uint8_t *message, uint32_t ackId);
