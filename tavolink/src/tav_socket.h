@@ -24,7 +24,8 @@ int sock_send_all(int fd, const void *buf, int len, int timeout_ms);
 
 // The same for several buffers sent as one stream write (so a frame header
 // and its payload do not wait for each other's acknowledgement). Returns the
-// bytes sent in total.
+// bytes sent in total (0 when the socket took nothing within the wait), or -1
+// when the socket failed before any byte went out.
 struct sock_piece {
     const void *data;
     int len;
@@ -34,6 +35,11 @@ int sock_send_pieces(int fd, const sock_piece *pieces, int count, int timeout_ms
 // Receives exactly `n` bytes within `timeout_ms`. Returns `n`, fewer on a
 // time-out (0 when nothing came), or -1 on an error or when the peer closed.
 int sock_recv_n(int fd, void *buf, int n, int timeout_ms);
+
+// Reads and throws away exactly `n` bytes, waiting up to `timeout_ms` for
+// each further piece. 0 when all are gone, 1 when the peer went quiet before
+// the end, -1 on an error or when the peer closed.
+int sock_skip_n(int fd, uint64_t n, int timeout_ms);
 
 // Waits up to `timeout_ms` for data (or a close) on the socket: 1 readable,
 // 0 nothing yet, -1 error.

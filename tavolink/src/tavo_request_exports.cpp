@@ -4,6 +4,7 @@
 #include "tav_log.h"
 #include "tavo_sdk.h"
 
+#include <atomic>
 #include <cstring>
 
 #define TAV_LOG_TAG "TAVO"
@@ -14,6 +15,10 @@ namespace
 constexpr int kWaitDefault = 5000;
 constexpr int kWaitLong = 30000;
 constexpr int kWaitWifi = 10000;
+
+// Tests shorten every export's wait by this factor to see the long waits
+// without spending them.
+std::atomic<int> g_waitDivisor{1};
 
 int checkSession(const void *session)
 {
@@ -33,8 +38,9 @@ int request(void *session, uint16_t id, uint32_t param, const char *body, int le
             tav_request_ptr *reply = nullptr)
 {
     tav_request_ptr rec;
-    const int rc =
-        _send_req_recv_rsp(session, tav_msg_class(id), tav_msg_sub_id(id), param, body, length, &rec, wait_ms);
+    const int divisor = g_waitDivisor.load();
+    const int rc = _send_req_recv_rsp(session, tav_msg_class(id), tav_msg_sub_id(id), param, body, length, &rec,
+                                      divisor > 1 ? wait_ms / divisor : wait_ms);
     if (rc != TAV_RET_OK)
         return rc;
     if (!rec)
@@ -211,4 +217,9 @@ TAVO_EXTERN_C TAVO_API int TAVO_GetUpgradeProgramProgress(void *session, unsigne
     if (rec)
         *progress = rec->header.param;
     return rc;
+}
+
+void tavo_set_request_wait_divisor_for_test(int divisor)
+{
+    g_waitDivisor = divisor > 1 ? divisor : 1;
 }

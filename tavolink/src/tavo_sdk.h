@@ -23,3 +23,7 @@ int _func_recv_data_callback(void *handle, const uint8_t *msg, int len, void *us
 
 // Passes a session's state change to the connect callback, when one is set.
 void tav_connect_state_trampoline(void *handle, int state, void *user_context);
+
+// Divides the wait of every request export (5000, 10000 or 30000 ms) by
+// `divisor` (1 restores them). For tests only.
+void tavo_set_request_wait_divisor_for_test(int divisor);

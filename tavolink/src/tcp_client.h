@@ -5,6 +5,7 @@
 // unique for the life of the process, looked up in the running table, so a
 // stale handle can never reach a newer session. Log tag "TC".
 #include "tav_msg.h"
+#include "tav_socket.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,3 +48,8 @@ bool tcp_client_wait_all_ended(int timeout_ms);
 // (10000 ms unless changed; tests shorten it).
 void tcp_client_set_keepalive_timeout_ms(int ms);
 int tcp_client_keepalive_timeout_ms();
+// Replaces the function that sends ring entries and keepalive answers
+// (nullptr: the real socket send), so a test can make a send stall or stop
+// half-way at a chosen moment. Same contract as sock_send_pieces.
+using tcp_send_pieces_fn = int (*)(int fd, const sock_piece *pieces, int count, int timeout_ms);
+void tcp_client_set_send_pieces_for_test(tcp_send_pieces_fn fn);

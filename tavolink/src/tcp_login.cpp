@@ -91,13 +91,19 @@ int _tcp_connect(tcp_rua_s &rua)
             TAV_LOGE(RUA_FMT "recv invalid response %x %x", RUA_ARGS(rua), frame.magic, frame.type);
             return fail(rua, invalidResponse);
         }
-        if (sock_recv_n(fd, &auth, sizeof(auth), kAuthWaitMs) != static_cast<int>(sizeof(auth))) {
+        // The frame is read by its own length: a shorter block leaves the
+        // rest of the fields zero, a longer one has its tail skipped, and
+        // either way the next frame starts where the device put it.
+        const int blockLen =
+            frame.length < sizeof(auth) ? static_cast<int>(frame.length) : static_cast<int>(sizeof(auth));
+        if (blockLen > 0 && sock_recv_n(fd, &auth, blockLen, kAuthWaitMs) != blockLen) {
             TAV_LOGE(RUA_FMT "recv auth info failed", RUA_ARGS(rua));
             return fail(rua, invalidResponse);
         }
-        // A length other than the 64-byte block leaves bytes we cannot frame.
-        if (frame.length > sizeof(auth))
-            sock_discard_pending(fd);
+        if (frame.length > sizeof(auth) && sock_skip_n(fd, frame.length - sizeof(auth), kAuthWaitMs) != 0) {
+            TAV_LOGE(RUA_FMT "recv auth info failed", RUA_ARGS(rua));
+            return fail(rua, invalidResponse);
+        }
         char nonce[33], proof[29];
         fieldText(auth.nonce, nonce);
         fieldText(auth.proof, proof);

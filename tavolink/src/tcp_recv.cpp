@@ -24,6 +24,21 @@ uint64_t nowMs()
     return plat::tickMs();
 }
 
+// Skips an unwanted payload in slices, so a close request is still seen
+// while a long one goes by. Result as sock_skip_n; a close counts as done.
+int skipPayload(tcp_rua_s &rua, int fd, uint32_t length)
+{
+    constexpr uint32_t kSlice = 1u << 20;
+    while (length > 0 && !rua.close_requested) {
+        const uint32_t slice = length < kSlice ? length : kSlice;
+        const int r = sock_skip_n(fd, slice, kPayloadWaitMs);
+        if (r != 0)
+            return r;
+        length -= slice;
+    }
+    return 0;
+}
+
 // One round of the receive loop until the connection ends; returns the final
 // state (6, 7 or 8), which is also left in the state field.
 int receiveLoop(tcp_rua_s &rua)
@@ -92,6 +107,15 @@ int receiveLoop(tcp_rua_s &rua)
         case TCP_FRAME_DATA: {
             if (frame.length == 0 || frame.length > static_cast<uint32_t>(rua.recv_size)) {
                 TAV_LOGE(RUA_FMT "recv invalid head data len %d", RUA_ARGS(rua), static_cast<int>(frame.length));
+                // The payload is on the stream all the same: skip it whole,
+                // or it would be read as the next frame header.
+                const int skipped = skipPayload(rua, fd, frame.length);
+                if (skipped < 0) {
+                    TAV_LOGE(RUA_FMT "recv ret %d", RUA_ARGS(rua), skipped);
+                    return end(TAV_CONN_RECV_ERROR);
+                }
+                if (skipped > 0)
+                    TAV_LOGE(RUA_FMT "recv data %d timeout", RUA_ARGS(rua), static_cast<int>(frame.length));
                 break;
             }
             const int len = static_cast<int>(frame.length);

@@ -1,6 +1,8 @@
 // The send thread of a session: answers keepalives and drains the send ring,
 // sending each entry straight from the ring. An entry is taken off the ring
-// only once it went out whole; an incomplete send breaks the stream framing,
+// only once it went out whole. A send that put no byte out within its wait
+// (the device is slow to read) leaves the stream framed: the entry stays and
+// is tried again. A send that put out part of an entry breaks the framing,
 // so the connection is dropped and the entry goes out again, whole, on the
 // next connection.
 #include "tav_log.h"
@@ -8,6 +10,7 @@
 #include "tcp_client.h"
 #include "tcp_session.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -21,7 +24,14 @@ constexpr int kSemWaitMs = 200;
 constexpr int kOfflinePollMs = 1000;
 constexpr int kDisconnectWaitMs = 200;
 
-enum class SendResult { Sent, Empty, Broken };
+enum class SendResult { Sent, Empty, Stalled, Broken };
+
+std::atomic<tcp_send_pieces_fn> g_sendPieces{&sock_send_pieces};
+
+int sendPieces(int fd, const sock_piece *pieces, int count, int timeout_ms)
+{
+    return g_sendPieces.load()(fd, pieces, count, timeout_ms);
+}
 
 // Marks the connection broken; the receive thread, woken by the shutdown,
 // ends it as a lost connection. Called with sock_lock held.
@@ -31,15 +41,15 @@ void breakConnection(tcp_rua_s &rua)
     sock_shutdown(rua.sock);
 }
 
-bool sendFrameHeader(tcp_rua_s &rua, uint16_t type, int waitMs)
+SendResult sendFrameHeader(tcp_rua_s &rua, uint16_t type, int waitMs)
 {
     const tcp_frame_header_s frame = tcp_make_frame_header(type, 0, 0);
-    const int sent = sock_send_all(rua.sock, &frame, sizeof(frame), waitMs);
-    if (sent != static_cast<int>(sizeof(frame))) {
-        TAV_LOGE(RUA_FMT "send error %d != %u", RUA_ARGS(rua), sent, static_cast<unsigned>(sizeof(frame)));
-        return false;
-    }
-    return true;
+    const sock_piece piece{&frame, static_cast<int>(sizeof(frame))};
+    const int sent = sendPieces(rua.sock, &piece, 1, waitMs);
+    if (sent == static_cast<int>(sizeof(frame)))
+        return SendResult::Sent;
+    TAV_LOGE(RUA_FMT "send error %d != %u", RUA_ARGS(rua), sent, static_cast<unsigned>(sizeof(frame)));
+    return sent == 0 ? SendResult::Stalled : SendResult::Broken;
 }
 
 // Sends the oldest ring entry. Called with sock_lock held.
@@ -81,14 +91,14 @@ SendResult sendOneEntry(tcp_rua_s &rua)
     for (int i = 0; i < pieceCount; ++i)
         out[i + 1] = sock_piece{pieces[i].data, static_cast<int>(pieces[i].len)};
     const int total = static_cast<int>(sizeof(frame) + frame.length);
-    const int sent = sock_send_pieces(rua.sock, out, pieceCount + 1, kPieceWaitMs * (pieceCount + 1));
+    const int sent = sendPieces(rua.sock, out, pieceCount + 1, kPieceWaitMs * (pieceCount + 1));
     if (sent != total) {
         if (sent < static_cast<int>(sizeof(frame)))
             TAV_LOGE(RUA_FMT "send error %d != %u", RUA_ARGS(rua), sent, static_cast<unsigned>(sizeof(frame)));
         else
             TAV_LOGE(RUA_FMT "send error %d != %d", RUA_ARGS(rua), sent - static_cast<int>(sizeof(frame)),
                      static_cast<int>(frame.length));
-        return SendResult::Broken;
+        return sent == 0 ? SendResult::Stalled : SendResult::Broken;
     }
     std::lock_guard<std::mutex> guard(rua.ring_lock);
     rua.ring.take(static_cast<uint32_t>(sizeof(frame)) + tcp_ring_padded(frame.length));
@@ -116,9 +126,14 @@ void *_tcp_send_thread(void *arg)
         if (rua.keepalive_answer.exchange(false)) {
             std::lock_guard<std::mutex> guard(rua.sock_lock);
             // Checked again under the lock: a reconnect may have begun.
-            if (rua.state == TAV_CONN_CONNECTED && !sendFrameHeader(rua, TCP_FRAME_KEEPALIVE, kPieceWaitMs)) {
-                breakConnection(rua);
-                continue;
+            if (rua.state == TAV_CONN_CONNECTED) {
+                const SendResult r = sendFrameHeader(rua, TCP_FRAME_KEEPALIVE, kPieceWaitMs);
+                if (r == SendResult::Stalled) {
+                    rua.keepalive_answer = true; // nothing went out: answer on the next round
+                } else if (r == SendResult::Broken) {
+                    breakConnection(rua);
+                    continue;
+                }
             }
         }
         if (!rua.send_sem.wait(kSemWaitMs))
@@ -132,6 +147,10 @@ void *_tcp_send_thread(void *arg)
             const SendResult r = sendOneEntry(rua);
             if (r == SendResult::Empty)
                 break;
+            if (r == SendResult::Stalled) {
+                rua.send_sem.release(1); // the entry is still queued: try again next round
+                break;
+            }
             if (r == SendResult::Broken) {
                 breakConnection(rua);
                 rua.send_sem.release(1); // the entry is still queued
@@ -145,4 +164,9 @@ void *_tcp_send_thread(void *arg)
     }
     TAV_LOGI(RUA_FMT "send thread exit ...", RUA_ARGS(rua));
     return nullptr;
+}
+
+void tcp_client_set_send_pieces_for_test(tcp_send_pieces_fn fn)
+{
+    g_sendPieces = fn ? fn : &sock_send_pieces;
 }

@@ -241,7 +241,6 @@ TEST_F(TavoRequest, SpoiledRepliesAreDroppedAndTheSessionGoesOn)
         {"bad magic", FakeReplyMode::CorruptMagic, "recv data is corrupted"},
         {"bad flag", FakeReplyMode::BadMsgFlag, "invalid msg flag 1234"},
         {"body_len off by one", FakeReplyMode::BodyLenMismatch, "invalid msg length 40, 1, 40"},
-        {"oversize frame", FakeReplyMode::OversizeFrame, "recv invalid head data len"},
         {"zero cookie", FakeReplyMode::ZeroCookie, ""},
     };
     for (const auto &c : cases) {

@@ -351,29 +351,34 @@ TEST_F(TavoSession, SeveralCamerasAtOnce)
     EXPECT_EQ(second.received().at(0).msg_id, 0x4481);
 }
 
-TEST_F(TavoSession, IncompleteSendDropsTheConnectionAndResendsWhole)
+TEST_F(TavoSession, DeviceThatStopsReadingStallsSendsWithoutLosingTheSession)
 {
     initSdk(1, 1);
     LogCapture log;
     ASSERT_TRUE(camera.start());
     void *h = connect(camera.address(), 2, "admin", "secret", 65536);
     ASSERT_TRUE(rec.waitState(h, TAV_CONN_CONNECTED, 3000));
-    // The device stops reading: the socket backs up until a frame cannot go
-    // out whole within its time-out.
+    // The device stops reading: the socket backs up until entries can no
+    // longer go out. They wait in the ring; the session stays.
     camera.setReadPaused(true);
     const std::string body(30000, 'm');
-    for (int i = 0; i < 400 && rec.statesOf(h).size() < 2; ++i) {
-        if (TAVO_SendMsg(h, body.data(), static_cast<int>(body.size())) == TAV_RET_SEND_BUF_FULL)
+    int queued = 0;
+    for (int i = 0; i < 400 && !log.contains("send error"); ++i) {
+        if (TAVO_SendMsg(h, body.data(), static_cast<int>(body.size())) == TAV_RET_OK)
+            ++queued;
+        else
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_TRUE(rec.waitState(h, TAV_CONN_RECV_ERROR, 5000)) << "a broken frame ends the connection";
-    EXPECT_TRUE(log.contains("send error"));
+    ASSERT_TRUE(log.waitFor("send error", 3000)) << "the socket never backed up";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     camera.setReadPaused(false);
-    ASSERT_TRUE(rec.waitLastState(h, TAV_CONN_CONNECTED, 5000));
-    // Every message the device read, on either connection, came whole.
-    ASSERT_TRUE(camera.waitFor([&] { return camera.received().size() >= 2; }, 3000));
+    // Every message queued comes out whole, on the first connection.
+    ASSERT_TRUE(camera.waitFor([&] { return static_cast<int>(camera.received().size()) >= queued; }, 5000));
     for (const auto &m : camera.received()) {
         EXPECT_EQ(m.msg_id, 0x1900);
         EXPECT_EQ(m.body, body);
     }
+    EXPECT_EQ(static_cast<int>(camera.received().size()), queued);
+    EXPECT_EQ(rec.statesOf(h), (std::vector<int>{TAV_CONN_CONNECTED}));
+    EXPECT_EQ(camera.acceptedCount(), 1);
 }

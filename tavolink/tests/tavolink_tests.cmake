@@ -5,9 +5,9 @@ quillet_add_gtest(tavolink_message_test
   TIMEOUT 60)
 
 quillet_add_gtest(tavolink_session_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tavo_session_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tavo_session_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tavo_session_wire_test.cpp
   LIBS tavolink_internal fake_tavo
-  TIMEOUT 60)
+  TIMEOUT 120)
 
 quillet_add_gtest(tavolink_request_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tavo_request_test.cpp

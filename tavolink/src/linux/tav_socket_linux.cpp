@@ -140,7 +140,9 @@ int sock_send_all(int fd, const void *buf, int len, int timeout_ms)
 
 int sock_send_pieces(int fd, const sock_piece *pieces, int count, int timeout_ms)
 {
-    if (fd < 0 || !pieces || count <= 0 || count > 8)
+    if (fd < 0)
+        return -1;
+    if (!pieces || count <= 0 || count > 8)
         return 0;
     iovec iov[8];
     int total = 0;
@@ -161,7 +163,7 @@ int sock_send_pieces(int fd, const sock_piece *pieces, int count, int timeout_ms
         }
         if (w < 0 || (revents & (POLLERR | POLLNVAL))) {
             TAV_LOGE("something wrong with socket %d", fd);
-            break;
+            return sent > 0 ? sent : -1;
         }
         msghdr msg{};
         msg.msg_iov = iov + first;
@@ -171,7 +173,7 @@ int sock_send_pieces(int fd, const sock_piece *pieces, int count, int timeout_ms
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
             TAV_LOGE("something wrong with socket %d", fd);
-            break;
+            return sent > 0 ? sent : -1;
         }
         sent += static_cast<int>(n);
         // Step over what went out.
@@ -220,6 +222,21 @@ int sock_recv_n(int fd, void *buf, int n, int timeout_ms)
         got += static_cast<int>(r);
     }
     return got;
+}
+
+int sock_skip_n(int fd, uint64_t n, int timeout_ms)
+{
+    uint8_t scratch[4096];
+    while (n > 0) {
+        const int piece = n < sizeof(scratch) ? static_cast<int>(n) : static_cast<int>(sizeof(scratch));
+        const int got = sock_recv_n(fd, scratch, piece, timeout_ms);
+        if (got < 0)
+            return -1;
+        if (got < piece)
+            return 1;
+        n -= static_cast<uint64_t>(got);
+    }
+    return 0;
 }
 
 int sock_wait_readable(int fd, int timeout_ms)
