@@ -24,7 +24,7 @@ typedef enum tav_lan_srv_e {
 typedef struct tav_lan_addr_s {
     uint32_t kind;     /* a tav_lan_srv_e value */
     uint32_t reserved; /* 0 */
-    uint64_t handle;   /* UDP: receiving socket, all bits set = every adapter;
+    uint64_t handle;   /* UDP: id of the receiving socket (never reused), all bits set = every adapter;
                           raw: capture handle of the adapter, 0 = every adapter */
     /* UDP: sender IPv4 address (network order, 4 bytes) then port (network
      * order, 2 bytes); raw: sender MAC (6 bytes). The rest is zero. */

@@ -61,7 +61,8 @@ struct tav_lan_udp_socket_info {
     std::string adapter;
     uint32_t kind; // TAV_LAN_SRV_BROADCAST or TAV_LAN_SRV_MULTICAST
     int fd;
-    uint16_t port; // bound port, host order
+    uint64_t handle; // what address records of this socket carry
+    uint16_t port;   // bound port, host order
 };
 std::vector<tav_lan_udp_socket_info> broadcast_sockets();
 struct tav_lan_capture_info {

@@ -60,7 +60,20 @@ struct UdpEntry {
     unsigned flags = 0;
     int bcast = -1;
     int mcast = -1;
+    // The handles that address records carry: a socket descriptor comes
+    // back for the next socket opened, so each socket gets an id of its own.
+    uint64_t bcastId = 0;
+    uint64_t mcastId = 0;
 };
+
+// Ids of UDP sockets, never reused in the process; 0 and all bits set are
+// never handed out.
+std::atomic<uint64_t> g_nextSocketId{1};
+
+uint64_t newSocketId()
+{
+    return g_nextSocketId.fetch_add(1);
+}
 
 // Room for one batch of datagrams, used by the receive thread alone.
 struct RecvBatch {
@@ -152,6 +165,7 @@ void closeSockets(UdpEntry &entry)
     if (entry.mcast >= 0)
         closeMulticast(entry.mcast, entry);
     entry.bcast = entry.mcast = -1;
+    entry.bcastId = entry.mcastId = 0;
 }
 
 // Asks for the large receive buffer: SO_RCVBUFFORCE passes the system's
@@ -262,17 +276,19 @@ bool rebuild()
         }
         if (g_udp.bcastPort >= 0 && entry.bcast < 0) {
             entry.bcast = openBroadcastSocket(entry);
+            entry.bcastId = entry.bcast >= 0 ? newSocketId() : 0;
             ok = ok && entry.bcast >= 0;
         }
         if (g_udp.mcastPort >= 0 && entry.mcast < 0) {
             entry.mcast = openMulticastSocket(entry);
+            entry.mcastId = entry.mcast >= 0 ? newSocketId() : 0;
             ok = ok && entry.mcast >= 0;
         }
     }
     return ok;
 }
 
-void deliver(int fd, uint32_t kind, char *buffer, size_t n, const sockaddr_in &from)
+void deliver(int fd, uint64_t id, uint32_t kind, char *buffer, size_t n, const sockaddr_in &from)
 {
     if (n < static_cast<size_t>(TAV_MSG_HEADER_LEN) || n >= static_cast<size_t>(TAV_LAN_UDP_RECV_BUFFER)) {
         TAV_LOGE("socket %d recv failed with %d", fd, static_cast<int>(n));
@@ -281,7 +297,7 @@ void deliver(int fd, uint32_t kind, char *buffer, size_t n, const sockaddr_in &f
     buffer[n] = '\0';
     tav_lan_addr_s addr{};
     addr.kind = kind;
-    addr.handle = static_cast<uint64_t>(fd);
+    addr.handle = id;
     std::memcpy(addr.addr, &from.sin_addr.s_addr, 4);
     std::memcpy(addr.addr + 4, &from.sin_port, 2);
     if (g_udp.dispatch)
@@ -291,7 +307,7 @@ void deliver(int fd, uint32_t kind, char *buffer, size_t n, const sockaddr_in &f
 // Takes every datagram waiting on `fd` (up to kMaxDrainPerWake), a batch per
 // system call, so that a burst of replies leaves the socket buffer as fast as
 // the dispatcher can take it.
-void drainSocket(int fd, uint32_t kind, RecvBatch &batch)
+void drainSocket(int fd, uint64_t id, uint32_t kind, RecvBatch &batch)
 {
     int taken = 0;
     while (taken < kMaxDrainPerWake && g_udp.threadRunning) {
@@ -312,7 +328,7 @@ void drainSocket(int fd, uint32_t kind, RecvBatch &batch)
             return;
         }
         for (int i = 0; i < got; ++i)
-            deliver(fd, kind, batch.buffers[i], batch.msgs[i].msg_len, batch.from[i]);
+            deliver(fd, id, kind, batch.buffers[i], batch.msgs[i].msg_len, batch.from[i]);
         taken += got;
         if (got < kRecvBatch)
             return; // the socket is empty
@@ -346,14 +362,17 @@ void _recv_thread()
 
         pollfd fds[kMaxSockets + 1];
         uint32_t kinds[kMaxSockets + 1];
+        uint64_t ids[kMaxSockets + 1];
         int count = 0;
         for (const UdpEntry &entry : g_udp.entries) {
             if (entry.bcast >= 0 && count < kMaxSockets) {
                 fds[count] = {entry.bcast, POLLIN, 0};
+                ids[count] = entry.bcastId;
                 kinds[count++] = TAV_LAN_SRV_BROADCAST;
             }
             if (entry.mcast >= 0 && count < kMaxSockets) {
                 fds[count] = {entry.mcast, POLLIN, 0};
+                ids[count] = entry.mcastId;
                 kinds[count++] = TAV_LAN_SRV_MULTICAST;
             }
         }
@@ -381,7 +400,7 @@ void _recv_thread()
         }
         for (int i = 0; i < sockets && g_udp.threadRunning; ++i) {
             if (fds[i].revents & (POLLIN | POLLERR))
-                drainSocket(fds[i].fd, kinds[i], g_udp.batch);
+                drainSocket(fds[i].fd, ids[i], kinds[i], g_udp.batch);
         }
     }
     WriteLock service(&g_udp.serviceLock);
@@ -489,9 +508,10 @@ int broadcast_send_data(const tav_lan_addr_s *to, const char *data, int length)
     bool anyWhole = false;
     for (const UdpEntry &entry : g_udp.entries) {
         const int fd = to->kind == TAV_LAN_SRV_BROADCAST ? entry.bcast : entry.mcast;
+        const uint64_t id = to->kind == TAV_LAN_SRV_BROADCAST ? entry.bcastId : entry.mcastId;
         if (fd < 0)
             continue;
-        if (to->handle != TAV_LAN_HANDLE_ALL_SOCKETS && to->handle != static_cast<uint64_t>(fd))
+        if (to->handle != TAV_LAN_HANDLE_ALL_SOCKETS && to->handle != id)
             continue;
         const ssize_t sent = sendto(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT,
                                     reinterpret_cast<const sockaddr *>(&dest), sizeof dest);
@@ -562,9 +582,9 @@ std::vector<tav_lan_udp_socket_info> broadcast_sockets()
     std::shared_lock<std::shared_mutex> table(g_udp.tableLock);
     for (const UdpEntry &entry : g_udp.entries) {
         if (entry.bcast >= 0)
-            out.push_back({entry.name, TAV_LAN_SRV_BROADCAST, entry.bcast, boundPort(entry.bcast)});
+            out.push_back({entry.name, TAV_LAN_SRV_BROADCAST, entry.bcast, entry.bcastId, boundPort(entry.bcast)});
         if (entry.mcast >= 0)
-            out.push_back({entry.name, TAV_LAN_SRV_MULTICAST, entry.mcast, boundPort(entry.mcast)});
+            out.push_back({entry.name, TAV_LAN_SRV_MULTICAST, entry.mcast, entry.mcastId, boundPort(entry.mcast)});
     }
     return out;
 }

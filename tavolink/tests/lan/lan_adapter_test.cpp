@@ -86,6 +86,55 @@ TEST_F(LanAdapters, AppearChangeAddressGoDownAndVanish)
     EXPECT_TRUE(waitUntil([&] { return tav_lan::ldrp_captures().empty(); }, 5000));
 }
 
+// A record keeps the handle of the socket that received the reply. When an
+// address change replaces that socket, the new one (which may well get the
+// same descriptor) must not answer to the old record.
+TEST_F(LanAdapters, RecordOfAReplacedSocketAddressesNoOtherSocket)
+{
+    QUILLET_REQUIRE_NETNS();
+    NetnsPeer peer;
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    const std::string name = peer.localInterface();
+    FakeTavoLanOptions options;
+    options.serials = {"QA0000000011"};
+    options.factoryTestModeResult = 100;
+    auto fake = startFake(peer, options);
+    ASSERT_TRUE(fake);
+    ASSERT_EQ(startLanAndWait(TAV_LAN_SRV_BROADCAST, 1), TAV_RET_OK);
+
+    ASSERT_EQ(TAVO_LanSearchOnce(), TAV_RET_OK);
+    ASSERT_TRUE(SearchRecorder::waitFor([](const std::vector<SearchHit> &hits) {
+        return SearchRecorder::find(hits, TAV_LAN_SRV_BROADCAST) != nullptr;
+    }));
+    tav_lan_addr_s old = SearchRecorder::find(SearchRecorder::hits(), TAV_LAN_SRV_BROADCAST)->addr;
+    ASSERT_EQ(tav_lan::broadcast_sockets().size(), 1u);
+    const int oldFd = tav_lan::broadcast_sockets()[0].fd;
+    EXPECT_EQ(old.handle, tav_lan::broadcast_sockets()[0].handle);
+
+    ASSERT_EQ(peer.ipLocal({"addr", "flush", "dev", name}), 0);
+    ASSERT_EQ(peer.ipLocal({"addr", "add", "198.18.0.7/24", "dev", name}), 0);
+    ASSERT_EQ(peer.ipLocal({"route", "replace", "default", "dev", name}), 0);
+    ASSERT_TRUE(searchReaches(*fake, TAV_LAN_SRV_BROADCAST, "198.18.0.7"));
+    const auto sockets = tav_lan::broadcast_sockets();
+    ASSERT_EQ(sockets.size(), 1u);
+    EXPECT_NE(sockets[0].handle, old.handle) << "descriptor " << oldFd << " then " << sockets[0].fd;
+
+    fake->clearReceived();
+    EXPECT_EQ(TAVO_LanSetFactoryTestMode(1, &old), TAV_RET_SEND_FAILED);
+    fake->waitForMessages(0x4CFE, 1, 300);
+    EXPECT_TRUE(fake->received().empty()) << "nothing goes out for a stale record";
+    // A fresh reply gives a record that works.
+    SearchRecorder::clear();
+    ASSERT_EQ(TAVO_LanSearchOnce(), TAV_RET_OK);
+    ASSERT_TRUE(SearchRecorder::waitFor([](const std::vector<SearchHit> &hits) {
+        return SearchRecorder::find(hits, TAV_LAN_SRV_BROADCAST) != nullptr;
+    }));
+    tav_lan_addr_s fresh = SearchRecorder::find(SearchRecorder::hits(), TAV_LAN_SRV_BROADCAST)->addr;
+    EXPECT_EQ(fresh.handle, sockets[0].handle);
+    EXPECT_EQ(TAVO_LanSetFactoryTestMode(1, &fresh), 100);
+    fake->stop();
+}
+
 TEST_F(LanAdapters, AnEleventhAdapterGetsNoSocketAndNoCapture)
 {
     QUILLET_REQUIRE_NETNS();

@@ -82,7 +82,7 @@ TEST_F(LanRequest, GoesBackByTheTransportOfTheReplyAndGetsItsAnswer)
             EXPECT_EQ(net->toAddress, kind == TAV_LAN_SRV_BROADCAST ? "255.255.255.255" : "239.255.255.250");
             // From the very socket that received the device's reply.
             for (const auto &socket : tav_lan::broadcast_sockets()) {
-                if (socket.fd == static_cast<int>(device.handle)) {
+                if (socket.handle == device.handle) {
                     EXPECT_EQ(net->fromPort, socket.port);
                 }
             }

@@ -109,9 +109,9 @@ TEST_F(LanSearch, RepliesByEachTransportReachTheCallbackWithTheirAddress)
         return hitsOfKind(hits, 1) >= 2 && hitsOfKind(hits, 2) >= 2 && hitsOfKind(hits, 4) >= 2;
     }));
     const std::vector<SearchHit> hits = SearchRecorder::hits();
-    std::map<uint32_t, int> broadcastFd;
+    std::map<uint32_t, uint64_t> broadcastHandle;
     for (const auto &socket : tav_lan::broadcast_sockets())
-        broadcastFd[socket.kind] = socket.fd;
+        broadcastHandle[socket.kind] = socket.handle;
     const auto captures = tav_lan::ldrp_captures();
     ASSERT_EQ(captures.size(), 1u);
 
@@ -129,7 +129,7 @@ TEST_F(LanSearch, RepliesByEachTransportReachTheCallbackWithTheirAddress)
             for (int i = 6; i < 16; ++i)
                 EXPECT_EQ(hit.addr.addr[i], 0);
         } else {
-            EXPECT_EQ(hit.addr.handle, static_cast<uint64_t>(broadcastFd[hit.kind]));
+            EXPECT_EQ(hit.addr.handle, broadcastHandle[hit.kind]);
             EXPECT_EQ(ipOf(hit.addr), "198.18.0.2");
             EXPECT_EQ(portOf(hit.addr), hit.kind == TAV_LAN_SRV_BROADCAST ? 38600 : 38601);
             for (int i = 6; i < 16; ++i)
