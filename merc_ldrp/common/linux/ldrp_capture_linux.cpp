@@ -19,7 +19,18 @@ namespace
 {
 
 constexpr const char kTag[] = "LDRP";
-constexpr int kSnapLength = 65536;
+// The longest frame of a standard Ethernet with a VLAN tag; every frame the
+// handler accepts (at most 1513 bytes) fits whole. In immediate mode the
+// capture ring is cut into slots of the snapshot length: 64 KiB slots leave
+// room for only about 32 frames, and the replies of a crowd of devices to one
+// search overflow it.
+constexpr int kSnapLength = 1518;
+// Room for the burst of replies one search brings, thousands of frames,
+// while the capture thread is busy in the dispatch.
+constexpr int kCaptureBuffer = 8 * 1024 * 1024;
+// Frames handled per wake-up: the ring is drained in bounded rounds, so a
+// flood of frames cannot keep the thread from noticing a stop.
+constexpr int kMaxFramesPerWake = 4096;
 constexpr int kReadTimeoutMs = 1000;
 constexpr int kPollTimeoutMs = 1000;
 constexpr uint8_t kBroadcastMac[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
@@ -72,6 +83,7 @@ std::unique_ptr<Capture> Capture::open(Logger &logger, const char *iface, uint16
         return nullptr;
     }
     pcap_set_snaplen(pcap, kSnapLength);
+    pcap_set_buffer_size(pcap, kCaptureBuffer);
     pcap_set_promisc(pcap, 1);
     pcap_set_timeout(pcap, kReadTimeoutMs);
     // Hand frames over at once instead of when the buffer timeout fires.
@@ -155,7 +167,7 @@ void Capture::run()
             }
             continue;
         }
-        if (pcap_dispatch(asPcap(handle_), -1, onPacket, reinterpret_cast<u_char *>(this)) < 0) {
+        if (pcap_dispatch(asPcap(handle_), kMaxFramesPerWake, onPacket, reinterpret_cast<u_char *>(this)) < 0) {
             LDRP_LOG(logger_, kError, kTag, "capture %p failed: %s", handle_, pcap_geterr(asPcap(handle_)));
             break;
         }
@@ -166,12 +178,14 @@ void Capture::run()
 
 void Capture::handleFrame(const uint8_t *frame, uint32_t capturedLength, uint32_t frameLength)
 {
-    if (capturedLength != frameLength) {
-        LDRP_LOG(logger_, kError, kTag, "packet may be bad, %u-%u", capturedLength, frameLength);
-        return;
-    }
+    // The length on the wire first: a frame too long for us is also longer
+    // than the snapshot, and is reported for its length rather than as cut.
     if (frameLength < kMinFrame || frameLength > kMaxFrame) {
         LDRP_LOG(logger_, kWarn, kTag, "invalid packet len %u", frameLength);
+        return;
+    }
+    if (capturedLength != frameLength) {
+        LDRP_LOG(logger_, kError, kTag, "packet may be bad, %u-%u", capturedLength, frameLength);
         return;
     }
     if (std::memcmp(frame, ownMac_, 6) != 0 && std::memcmp(frame, kBroadcastMac, 6) != 0)

@@ -297,6 +297,14 @@ void FakeLdrpDevice::handle(FakeTransport via, const Peer &from, const uint8_t *
         answer.result = 100;
         answer.sessionId = sessionId_;
         transmitTo(via, from, ldrpwire::buildMessage(answer, options_.searchReply, false, options_.key));
+        for (size_t i = 0; i < options_.crowdReplies.size(); ++i) {
+            uint8_t crowdMac[6];
+            std::memcpy(crowdMac, mac_, 6);
+            crowdMac[4] = static_cast<uint8_t>((i + 1) >> 8);
+            crowdMac[5] = static_cast<uint8_t>(i + 1);
+            transmitTo(via, from, ldrpwire::buildMessage(answer, options_.crowdReplies[i], false, options_.key),
+                       crowdMac);
+        }
         return;
     }
     if (header.cmd == kCmdSearchReply || header.cmd == kCmdActivateReply ||
@@ -397,7 +405,8 @@ void FakeLdrpDevice::transmit(FakeTransport via, const std::vector<uint8_t> &mes
     transmitTo(via, client, message);
 }
 
-void FakeLdrpDevice::transmitTo(FakeTransport via, const Peer &peer, const std::vector<uint8_t> &message)
+void FakeLdrpDevice::transmitTo(FakeTransport via, const Peer &peer, const std::vector<uint8_t> &message,
+                                const uint8_t *fromMac)
 {
     std::lock_guard<std::mutex> sendLock(sendMutex_);
     if (via == FakeTransport::Udp) {
@@ -415,7 +424,7 @@ void FakeLdrpDevice::transmitTo(FakeTransport via, const Peer &peer, const std::
         return;
     std::vector<uint8_t> frame(14);
     std::memcpy(frame.data(), peer.mac, 6);
-    std::memcpy(frame.data() + 6, mac_, 6);
+    std::memcpy(frame.data() + 6, fromMac ? fromMac : mac_, 6);
     frame[12] = static_cast<uint8_t>(kEthertype >> 8);
     frame[13] = static_cast<uint8_t>(kEthertype);
     frame.insert(frame.end(), message.begin(), message.end());

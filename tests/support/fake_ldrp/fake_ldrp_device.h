@@ -61,6 +61,11 @@ class FakeLdrpDevice
         std::string searchReply = R"({"SerialNo":"MERCFAKE0001","Model":"MC-100"})";
         ldrpwire::Key key = ldrpwire::kDefaultKey;
         bool answerSearch = true;
+        // More devices behind the same interface: each body answers every
+        // search as well, right after the device's own reply and back to
+        // back, on raw Ethernet from a MAC of its own (the device's with the
+        // last two bytes set to the body's index + 1).
+        std::vector<std::string> crowdReplies;
     };
 
     explicit FakeLdrpDevice(Options options);
@@ -107,7 +112,8 @@ class FakeLdrpDevice
     void reply(FakeTransport via, const Peer &to, const ldrpwire::Header &request);
     // To the last client that searched over `via`.
     void transmit(FakeTransport via, const std::vector<uint8_t> &message);
-    void transmitTo(FakeTransport via, const Peer &to, const std::vector<uint8_t> &message);
+    void transmitTo(FakeTransport via, const Peer &to, const std::vector<uint8_t> &message,
+                    const uint8_t *fromMac = nullptr);
     void flushDue();
 
     Options options_;
