@@ -12,6 +12,40 @@ constexpr const char kTableTag[] = "MER_LDRP";
 constexpr const char kCaptureTag[] = "LDRP";
 
 thread_local bool tlsInCaptureCallback = false;
+// The sniffer table this thread holds read-locked, if any.
+thread_local const void *tlsTableHeld = nullptr;
+
+// A read lock of the sniffer table taken without waiting. A thread never
+// takes it twice: a shared mutex locked again by a thread that already holds
+// it is undefined, so a second attempt is refused (and logged by the caller).
+class TableReadLock
+{
+  public:
+    TableReadLock(std::shared_mutex &mutex, const void *table)
+    {
+        if (tlsTableHeld == table) {
+            again_ = true;
+            return;
+        }
+        lock_ = std::shared_lock<std::shared_mutex>(mutex, std::try_to_lock);
+        if (lock_.owns_lock())
+            tlsTableHeld = table;
+    }
+    ~TableReadLock()
+    {
+        if (lock_.owns_lock())
+            tlsTableHeld = nullptr;
+    }
+    TableReadLock(const TableReadLock &) = delete;
+    TableReadLock &operator=(const TableReadLock &) = delete;
+
+    bool held() const { return lock_.owns_lock(); }
+    bool takenAgain() const { return again_; }
+
+  private:
+    std::shared_lock<std::shared_mutex> lock_;
+    bool again_ = false;
+};
 
 } // namespace
 
@@ -137,28 +171,39 @@ int32_t SnifferService::stop(const char *iface)
 
 void SnifferService::onData(int32_t captureId, const uint8_t srcMac[6], const uint8_t *payload, size_t length)
 {
-    std::shared_lock<std::shared_mutex> lock(tableLock_, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        LDRP_LOG(logger_, kError, kTableTag, "sniffer %d is busy", captureId);
-        return;
-    }
-    for (const Slot &slot : slots_) {
-        if (slot.iface[0] == '\0' || slot.captureId != captureId)
-            continue;
-        if (dispatch_) {
-            const merc_ldrp_addr_s source = makeRawAddr(slot.iface, srcMac);
-            tlsInCaptureCallback = true;
-            dispatch_(source, payload, length);
-            tlsInCaptureCallback = false;
+    merc_ldrp_addr_s source{};
+    bool found = false;
+    {
+        TableReadLock lock(tableLock_, this);
+        if (!lock.held()) {
+            LDRP_LOG(logger_, kError, kTableTag, "sniffer %d is busy", captureId);
+            return;
         }
-        return;
+        for (const Slot &slot : slots_) {
+            if (slot.iface[0] == '\0' || slot.captureId != captureId)
+                continue;
+            source = makeRawAddr(slot.iface, srcMac);
+            found = true;
+            break;
+        }
     }
+    // Dispatched without the table lock: the dispatch sends on this
+    // transport itself (activation acknowledgements, requests from the
+    // application's callbacks), which takes the lock again. A stop of this
+    // sniffer meanwhile waits for this thread to come back.
+    if (!found || !dispatch_)
+        return;
+    tlsInCaptureCallback = true;
+    dispatch_(source, payload, length);
+    tlsInCaptureCallback = false;
 }
 
 int32_t SnifferService::send(const merc_ldrp_addr_s &to, const uint8_t *message, size_t length)
 {
-    std::shared_lock<std::shared_mutex> lock(tableLock_, std::try_to_lock);
-    if (!lock.owns_lock()) {
+    TableReadLock lock(tableLock_, this);
+    if (lock.takenAgain())
+        LDRP_LOG(logger_, kError, kTableTag, "sniffer table already held by this thread");
+    if (!lock.held()) {
         LDRP_LOG(logger_, kError, kTableTag, "sniffer is busy");
         return MER_RET_BUSY;
     }

@@ -34,7 +34,8 @@ class SnifferService
     int32_t send(const merc_ldrp_addr_s &to, const uint8_t *message, size_t length);
 
     // True on a capture thread while it hands a message to the dispatch
-    // (with the table's read lock held): stopping a sniffer there would deadlock.
+    // (the table lock is released by then): stopping a sniffer there would
+    // wait for the very thread that asks.
     static bool inCaptureCallback();
 
   private:

@@ -186,7 +186,7 @@ int32_t Library::stop(int type, const char *iface)
         result = broadcast_->stop(iface);
     } else if (type == MER_LDRP_TYPE_SNIFFER) {
         if (SnifferService::inCaptureCallback()) {
-            // The capture thread holds the sniffer table; stopping here would wait on itself.
+            // A stop waits for the capture threads, this one among them.
             LDRP_LOG(logger_, kError, kTag, "sniffer cannot be stopped from its own callback");
             return MER_RET_BUSY;
         }

@@ -211,6 +211,9 @@ TEST_F(LdrpNetwork, ActivationMessagesFromTheDevice)
             EXPECT_EQ(r.header.sessionId, library.sessionId());
             EXPECT_GT(r.header.param, 1600000000u) << "the time of the acknowledgement";
         }
+        // The acknowledgements leave from inside the dispatch, on the
+        // receiving thread: the transport's table is not held there.
+        EXPECT_FALSE(Sink::instance().logContains("already held by this thread"));
         library.stop(typeOf(via), nullptr);
         device->stop();
         Sink::instance().reset();
