@@ -1,0 +1,33 @@
+# Fails when a shared library exports anything but its interface.
+#   cmake -DLIBRARY=<file> -DALLOWED=<regex> [-DCOUNT=<n>] -P check_exports.cmake
+# Every dynamic symbol the library defines must match ALLOWED (anchored);
+# with COUNT, exactly that many must be there, so a lost export fails too.
+if(NOT LIBRARY OR NOT ALLOWED)
+  message(FATAL_ERROR "usage: cmake -DLIBRARY=<file> -DALLOWED=<regex> [-DCOUNT=<n>] -P check_exports.cmake")
+endif()
+execute_process(COMMAND nm -D --defined-only "${LIBRARY}"
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}: ${errors}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(found 0)
+set(unexpected "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] +([^ ]+)$")
+    set(symbol "${CMAKE_MATCH_1}")
+    if(symbol MATCHES "^(${ALLOWED})$")
+      math(EXPR found "${found} + 1")
+    else()
+      list(APPEND unexpected "${symbol}")
+    endif()
+  endif()
+endforeach()
+if(unexpected)
+  string(REPLACE ";" "\n  " shown "${unexpected}")
+  message(FATAL_ERROR "${LIBRARY} exports more than its interface:\n  ${shown}")
+endif()
+if(DEFINED COUNT AND NOT found EQUAL COUNT)
+  message(FATAL_ERROR "${LIBRARY} exports ${found} interface symbols, expected ${COUNT}")
+endif()
+message(STATUS "${LIBRARY}: ${found} interface symbols, nothing else")
