@@ -114,10 +114,19 @@ TEST_F(LanAdapters, RecordOfAReplacedSocketAddressesNoOtherSocket)
     ASSERT_EQ(peer.ipLocal({"addr", "flush", "dev", name}), 0);
     ASSERT_EQ(peer.ipLocal({"addr", "add", "198.18.0.7/24", "dev", name}), 0);
     ASSERT_EQ(peer.ipLocal({"route", "replace", "default", "dev", name}), 0);
-    ASSERT_TRUE(searchReaches(*fake, TAV_LAN_SRV_BROADCAST, "198.18.0.7"));
-    const auto sockets = tav_lan::broadcast_sockets();
+    // The socket follows the interface's address by itself, so a search
+    // from the new address proves nothing; wait for the replacement.
+    std::vector<tav_lan::tav_lan_udp_socket_info> sockets;
+    const bool replaced = waitUntil(
+        [&] {
+            sockets = tav_lan::broadcast_sockets();
+            return sockets.size() == 1 && sockets[0].handle != old.handle;
+        },
+        5000);
     ASSERT_EQ(sockets.size(), 1u);
-    EXPECT_NE(sockets[0].handle, old.handle) << "descriptor " << oldFd << " then " << sockets[0].fd;
+    ASSERT_TRUE(replaced) << "descriptor " << oldFd << " then " << sockets[0].fd << ", handle " << old.handle
+                          << " then " << sockets[0].handle;
+    ASSERT_TRUE(searchReaches(*fake, TAV_LAN_SRV_BROADCAST, "198.18.0.7"));
 
     fake->clearReceived();
     EXPECT_EQ(TAVO_LanSetFactoryTestMode(1, &old), TAV_RET_SEND_FAILED);
@@ -130,7 +139,7 @@ TEST_F(LanAdapters, RecordOfAReplacedSocketAddressesNoOtherSocket)
         return SearchRecorder::find(hits, TAV_LAN_SRV_BROADCAST) != nullptr;
     }));
     tav_lan_addr_s fresh = SearchRecorder::find(SearchRecorder::hits(), TAV_LAN_SRV_BROADCAST)->addr;
-    EXPECT_EQ(fresh.handle, sockets[0].handle);
+    EXPECT_EQ(fresh.handle, tav_lan::broadcast_sockets().at(0).handle);
     EXPECT_EQ(TAVO_LanSetFactoryTestMode(1, &fresh), 100);
     fake->stop();
 }
