@@ -81,9 +81,10 @@ class TavoConnectRace : public TavoDeviceTest
 
 TEST_F(TavoConnectRace, CommandSessionReportBeforeTheHandle)
 {
+    const int before = g_delayedReturns.load();
     ASSERT_EQ(device->connect(3, 20), RetSuccess);
     // The report came in while TAVO_Connect had not returned yet.
-    ASSERT_EQ(g_delayedReturns.load(), 1);
+    ASSERT_EQ(g_delayedReturns.load(), before + 1);
     EXPECT_TRUE(camera.waitFor([&] { return device->getConnectStatus() == ChannelConnected; }, kWaitMs))
         << device->getConnectStatus();
 }
@@ -92,7 +93,7 @@ TEST_F(TavoConnectRace, StreamSessionReportBeforeTheHandle)
 {
     g_racing = false;
     connectDevice();
-    capture.all(); // lines so far carry the command session's report
+    // Forget the command session's report (a new capture starts empty).
     LogCapture fresh;
     g_capture = &fresh;
     g_racing = true;
