@@ -34,12 +34,13 @@ TEST(KNetDeviceProtocol, ImplementationFollowsTheCommandProtocol)
     for (const Case &c : cases) {
         KNetDevice device(static_cast<KLanP2PCmdProto>(c.proto), 1, 2);
         EXPECT_EQ(device.getCmdProtocol(), c.proto);
-        // Operations of the protocol reach the (not yet protocol-complete)
-        // implementation, which answers 15; others answer at once.
-        EXPECT_EQ(device.openStream(0, 0, 5000), c.tavo ? RetUnsupported : RetNotThisProtocol) << c.proto;
-        EXPECT_EQ(device.resetConnectParam(), c.tavo ? RetUnsupported : RetNotThisProtocol);
+        // Operations of the protocol reach the implementation (the TAVO one
+        // answers 13 without a started SDK; the MERC one is not
+        // protocol-complete and answers 15); others answer at once.
+        EXPECT_EQ(device.openStream(0, 0, 5000), c.tavo ? RetNotInited : RetNotThisProtocol) << c.proto;
+        EXPECT_EQ(device.resetConnectParam(), c.tavo ? RetNotInited : RetNotThisProtocol);
         EXPECT_EQ(device.vodStart(0, VodStartPara()), c.merc ? RetUnsupported : RetNotThisProtocol) << c.proto;
-        EXPECT_EQ(device.connect(3, 20), RetUnsupported);
+        EXPECT_EQ(device.connect(3, 20), c.tavo ? RetNotInited : RetUnsupported);
         // An ONVIF device has no LAN path; a LAN device without address
         // record gets the library's refusal.
         if (!c.lan) {
@@ -195,8 +196,9 @@ TEST(KNetDeviceForwarding, StateAndFramesReachTheImplementation)
     EXPECT_TRUE(device.isConnectParaUsable());
     EXPECT_EQ(device.getRtspUrls().value(0), QStringLiteral("rtsp://admin:pw@198.18.0.2:554/stream1"));
     EXPECT_FALSE(device.isProtocolSetChanged(record.NetProtocolSet));
-    EXPECT_EQ(device.resetDevice(1, 0), RetUnsupported);
-    EXPECT_EQ(device.ptzControl(PtzUp, 3, 0, 0), RetUnsupported);
+    // Reach the TAVO implementation, which refuses them without a started SDK.
+    EXPECT_EQ(device.resetDevice(1, 0), RetNotInited);
+    EXPECT_EQ(device.ptzControl(PtzUp, 3, 0, 0), RetNotInited);
 
     // Not connected yet: readers are refused before the queue is looked at.
     KFrameHeader header{};

@@ -35,6 +35,7 @@ bool FakeTavoCamera::start(const FakeTavoOptions &options)
         received_.clear();
         logins_.clear();
         mediaControls_.clear();
+        framingErrors_.clear();
         accepted_ = keepaliveAnswers_ = disconnects_ = videoFrames_ = 0;
         silent_ = mediaPaused_ = readPaused_ = false;
     }
@@ -235,6 +236,29 @@ std::vector<FakeReceivedMessage> FakeTavoCamera::received() const
     return received_;
 }
 
+std::vector<FakeReceivedMessage> FakeTavoCamera::receivedWithId(uint16_t msg_id) const
+{
+    std::vector<FakeReceivedMessage> out;
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto &m : received_) {
+        if (m.msg_id == msg_id)
+            out.push_back(m);
+    }
+    return out;
+}
+
+void FakeTavoCamera::clearReceived()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    received_.clear();
+}
+
+std::vector<std::string> FakeTavoCamera::framingErrors() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return framingErrors_;
+}
+
 std::vector<FakeLogin> FakeTavoCamera::logins() const
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -349,6 +373,15 @@ void FakeTavoCamera::recordVideoFrame()
     {
         std::lock_guard<std::mutex> guard(mutex_);
         ++videoFrames_;
+    }
+    notify();
+}
+
+void FakeTavoCamera::recordFramingError(const std::string &what)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        framingErrors_.push_back(what);
     }
     notify();
 }

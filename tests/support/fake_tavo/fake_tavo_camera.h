@@ -6,7 +6,11 @@
 // mode, bad proof; any connect result), sends keepalives, answers requests by
 // cookie with a scripted result, body and delay per message id, streams live
 // media after a media-control frame, sends notifications on demand, and
-// misbehaves on command through named failure modes.
+// misbehaves on command through named failure modes. It records every
+// message a client sends (id, param, cookie, body) and refuses, closing the
+// connection, a data frame whose message is not framed as the protocol
+// fixes (flag 0xFFE8, frame length 40 + body_len), so a client's framing
+// fault shows up in framingErrors().
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -137,6 +141,15 @@ class FakeTavoCamera
 
     // Observations ---------------------------------------------------------
     std::vector<FakeReceivedMessage> received() const;
+    // The messages with one id, in arrival order.
+    std::vector<FakeReceivedMessage> receivedWithId(uint16_t msg_id) const;
+    // Forgets the messages seen so far.
+    void clearReceived();
+    // Data frames the device refused: a frame shorter than a message header,
+    // a message flag other than 0xFFE8, or a frame length other than 40 +
+    // body_len. Each closed its connection. A client that frames correctly
+    // leaves this empty.
+    std::vector<std::string> framingErrors() const;
     std::vector<FakeLogin> logins() const;
     std::vector<int> mediaControls() const;
     int acceptedCount() const;
@@ -155,6 +168,7 @@ class FakeTavoCamera
     void recordKeepaliveAnswer();
     void recordDisconnect();
     void recordVideoFrame();
+    void recordFramingError(const std::string &what);
     bool silent() const;
     bool mediaPaused() const;
     FakeReply replyFor(uint16_t msg_id) const;
@@ -170,6 +184,7 @@ class FakeTavoCamera
     std::vector<FakeReceivedMessage> received_;
     std::vector<FakeLogin> logins_;
     std::vector<int> mediaControls_;
+    std::vector<std::string> framingErrors_;
     std::vector<std::shared_ptr<FakeTavoConnection>> connections_;
     int accepted_ = 0;
     int keepaliveAnswers_ = 0;

@@ -3,6 +3,8 @@
 #include "fake_tavo_wire.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +20,13 @@ namespace
 
 constexpr int kHandshakeWaitMs = 5000;
 constexpr int kPollMs = 10;
+
+std::string hex(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
 
 } // namespace
 
@@ -336,12 +345,24 @@ void FakeTavoConnection::serve()
             camera_.recordDisconnect();
             return;
         case kData: {
-            if (frame.length < kMsgHeaderLen || frame.length > 16 * 1024 * 1024)
+            if (frame.length < kMsgHeaderLen || frame.length > 16 * 1024 * 1024) {
+                camera_.recordFramingError("data frame of " + std::to_string(frame.length) + " bytes");
+                drop();
                 return;
+            }
             std::vector<uint8_t> payload(frame.length);
             if (!readExact(payload.data(), payload.size(), 2000))
                 return;
             const MsgHeader h = decodeMsgHeader(payload.data());
+            // A camera refuses what it cannot frame: the connection ends and
+            // the test sees the fault through framingErrors().
+            if (h.flag != kMsgFlag || frame.length != kMsgHeaderLen + static_cast<uint64_t>(h.body_len)) {
+                camera_.recordFramingError("message 0x" + hex(h.msg_id) + ": flag 0x" + hex(h.flag) + ", frame " +
+                                           std::to_string(frame.length) + " bytes, body_len " +
+                                           std::to_string(h.body_len));
+                drop();
+                return;
+            }
             FakeReceivedMessage m;
             m.msg_id = h.msg_id;
             m.result = h.result;
