@@ -65,6 +65,8 @@ struct FakeMercDevice::Session {
     bool loggedIn = false; // under the device's mutex_
     bool open = true;
     std::vector<uint8_t> nonce;
+    uint32_t clientVersion = 0;
+    uint32_t requiredVersion = 0;
 };
 
 FakeMercDevice::FakeMercDevice() : FakeMercDevice(Options{}) {}
@@ -228,6 +230,8 @@ bool FakeMercDevice::handle(Session &session, uint8_t type, uint32_t requestId, 
         }
         if (body.size() != wire::kHelloRequestSize)
             return false;
+        session.clientVersion = wire::getU32(body.data());
+        session.requiredVersion = wire::getU32(body.data() + 4);
         session.nonce.assign(wire::kNonceSize, 0);
         RAND_bytes(session.nonce.data(), int(session.nonce.size()));
         std::vector<uint8_t> answer;
@@ -245,12 +249,22 @@ bool FakeMercDevice::handle(Session &session, uint8_t type, uint32_t requestId, 
         const bool match = user == options_.user &&
                            CRYPTO_memcmp(expected.data(), body.data() + wire::kUserFieldSize, expected.size()) == 0;
         const int result = !match ? 120 : options_.loginResult;
-        if (result == 100) {
+        {
+            Login login;
+            login.clientVersion = session.clientVersion;
+            login.requiredVersion = session.requiredVersion;
+            login.user = user;
+            login.heartbeatInterval = wire::getU32(body.data() + wire::kUserFieldSize + wire::kDigestSize);
+            login.heartbeatCount = wire::getU32(body.data() + wire::kUserFieldSize + wire::kDigestSize + 4);
+            login.accepted = result == 100;
             // Logged in before the answer leaves, so that a client that has
             // its answer finds the session ready for messages.
             std::lock_guard<std::mutex> lock(mutex_);
-            session.loggedIn = true;
-            ++loggedIn_;
+            logins_.push_back(login);
+            if (result == 100) {
+                session.loggedIn = true;
+                ++loggedIn_;
+            }
             changed_.notify_all();
         }
         reply(session, type, requestId, 0, result, {});
@@ -500,6 +514,18 @@ std::vector<FakeMercDevice::Received> FakeMercDevice::received() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
+}
+
+void FakeMercDevice::clearReceived()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_.clear();
+}
+
+std::vector<FakeMercDevice::Login> FakeMercDevice::logins() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return logins_;
 }
 
 bool FakeMercDevice::waitReceived(size_t count, int timeoutMs) const

@@ -74,6 +74,16 @@ class FakeMercDevice
         std::vector<uint8_t> bytes; // the whole body
     };
 
+    // What a client announced while logging in.
+    struct Login {
+        uint32_t clientVersion = 0;   // hello: the version the client speaks
+        uint32_t requiredVersion = 0; // hello: the version the client requires of the device
+        std::string user;
+        uint32_t heartbeatInterval = 0;
+        uint32_t heartbeatCount = 0;
+        bool accepted = false;
+    };
+
     FakeMercDevice();
     explicit FakeMercDevice(const Options &options);
     ~FakeMercDevice();
@@ -108,6 +118,9 @@ class FakeMercDevice
     bool waitLoggedIn(int count, int timeoutMs) const;
     bool waitOpenSessions(int count, int timeoutMs) const;
     std::vector<Received> received() const;
+    void clearReceived();
+    // Every log-in attempt that reached the log-in step, in order.
+    std::vector<Login> logins() const;
     bool waitReceived(size_t count, int timeoutMs) const;
     // Talk audio received so far, all channels in order.
     std::vector<uint8_t> talkData() const;
@@ -138,6 +151,7 @@ class FakeMercDevice
     std::vector<std::shared_ptr<Session>> sessions_;
     std::vector<std::thread> sessionThreads_;
     std::vector<Received> received_;
+    std::vector<Login> logins_;
     std::vector<uint8_t> talk_;
     int loggedIn_ = 0;
     int byes_ = 0;
