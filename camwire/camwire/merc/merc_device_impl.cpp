@@ -1,20 +1,25 @@
+// Construction and destruction of the MERC device, and the playback and
+// download operations that are not there yet.
+
 #include "merc_device_impl.h"
+
+#include <mutex>
 
 MERCDeviceImpl::MERCDeviceImpl(int channelCount, int streamCount)
     : DeviceOperationsUnsupported<LanDeviceAbstract>(channelCount, streamCount)
 {
+    // One entry per channel; the base has already cut an oversized count.
+    const int channels = this->channelCount > 0 ? this->channelCount : 0;
+    std::lock_guard<std::mutex> locker(mutex);
+    alarmCallbacks.resize(static_cast<std::size_t>(channels));
 }
 
-MERCDeviceImpl::~MERCDeviceImpl() = default;
-
-KRetError MERCDeviceImpl::getSystemInfo(int, KDevSrchUserData &)
+// The command connection stays as it is: the device is dropped only after
+// its owner disconnected it, and libmerc ends what is left at its release.
+MERCDeviceImpl::~MERCDeviceImpl()
 {
-    return RetUnsupported;
-}
-
-KRetError MERCDeviceImpl::registerAlarmCallback(unsigned, const std::function<void(const KIPCAlarm &)> &)
-{
-    return RetUnsupported;
+    std::lock_guard<std::mutex> locker(mutex);
+    alarmCallbacks.clear();
 }
 
 KRetError MERCDeviceImpl::vodQueryDay(unsigned, const VodQueryDay &, QList<VodFragment> &, int)
