@@ -4,7 +4,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
@@ -303,6 +305,8 @@ bool FakeMercDevice::handle(Session &session, uint8_t type, uint32_t requestId, 
         waitInterruptible(answer.delayMs);
         reply(session, type, requestId, channel, answer.result,
               answer.rawReply.empty() ? jsonBody(answer.reply) : answer.rawReply);
+        if (answer.result == 100)
+            followUp(session, r);
         return true;
     }
     case wire::MsgType::TalkData: {
@@ -329,6 +333,111 @@ void FakeMercDevice::waitInterruptible(int ms) const
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stopping_ && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+namespace
+{
+
+// The number after `"key":` in a JSON text, or `fallback`.
+int jsonNumber(const std::string &json, const std::string &key, int fallback)
+{
+    const std::string quoted = "\"" + key + "\":";
+    const size_t at = json.find(quoted);
+    if (at == std::string::npos)
+        return fallback;
+    return std::atoi(json.c_str() + at + quoted.size());
+}
+
+std::vector<uint8_t> queryResult(uint8_t channel, uint32_t queryId, const std::string &json)
+{
+    std::vector<uint8_t> body;
+    wire::putU32(body, queryId);
+    const auto text = jsonBody(json);
+    body.insert(body.end(), text.begin(), text.end());
+    return message(uint8_t(wire::MsgType::VodQueryResult), 0, 0, channel, 0, body);
+}
+
+std::vector<uint8_t> mediaBody(uint32_t id, const FakeMercDevice::Frame &f);
+
+} // namespace
+
+void FakeMercDevice::sendOn(Session &session, const std::vector<uint8_t> &bytes)
+{
+    std::lock_guard<std::mutex> lock(session.sendMutex);
+    sendAllBytes(session.fd, bytes.data(), bytes.size());
+}
+
+void FakeMercDevice::followUp(Session &session, const Received &request)
+{
+    if (request.command == wire::CmdVodQuery) {
+        Recordings rec;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = recordings_.find(request.channel);
+            if (it == recordings_.end())
+                return;
+            rec = it->second;
+        }
+        const uint32_t queryId = uint32_t(request.arg1);
+        if (jsonNumber(request.body, "QueryType", 0) == 1) {
+            sendOn(session, queryResult(request.channel, queryId, "{\"Days\":" + std::to_string(rec.monthDays) + "}"));
+            return;
+        }
+        const size_t total = rec.fragments.size();
+        const int pageSize = std::max(1, jsonNumber(request.body, "PageSize", rec.defaultPageSize));
+        int pages = 0;
+        for (size_t first = 0; first < total || (total == 0 && pages == 0); first += size_t(pageSize)) {
+            if (rec.pageLimit >= 0 && pages >= rec.pageLimit)
+                break;
+            std::string json = "{\"SumNum\":" + std::to_string(total) + ",\"VodList\":[";
+            for (size_t i = first; i < std::min(total, first + size_t(pageSize)); ++i) {
+                if (i != first)
+                    json += ",";
+                json += "{\"BeginTime\":\"" + rec.fragments[i].first + "\",\"EndTime\":\"" + rec.fragments[i].second +
+                        "\"}";
+            }
+            json += "]}";
+            sendOn(session, queryResult(request.channel, queryId, json));
+            ++pages;
+            if (total == 0)
+                break;
+        }
+        return;
+    }
+    if (request.command == wire::CmdVodResume) {
+        VodStream stream;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!vodStreamSet_)
+                return;
+            stream = vodStream_;
+        }
+        wire::Header h;
+        h.type = uint8_t(wire::MsgType::VodFrame);
+        h.channel = request.channel;
+        const uint32_t id = uint32_t(request.arg1);
+        for (const Frame &f : stream.frames) {
+            const auto body = mediaBody(id, f);
+            sendOn(session, wire::encodeMessage(h, body.data(), body.size()));
+        }
+        if (stream.endMarker) {
+            const auto body = mediaBody(id, Frame{});
+            sendOn(session, wire::encodeMessage(h, body.data(), body.size()));
+        }
+    }
+}
+
+void FakeMercDevice::setRecordings(uint8_t channel, const Recordings &recordings)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    recordings_[channel] = recordings;
+}
+
+void FakeMercDevice::setVodStream(const VodStream &stream)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    vodStream_ = stream;
+    vodStreamSet_ = true;
 }
 
 void FakeMercDevice::script(uint16_t command, const Script &answer)
