@@ -7,5 +7,7 @@ if(TARGET fake_merc AND TARGET merc)
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_connect_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_operations_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_media_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/merc/merc_vod_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/merc/merc_vod_query_test.cpp
     LIBS camwire fake_merc Qt5::Core)
 endif()

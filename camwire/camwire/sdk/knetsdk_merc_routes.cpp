@@ -1,7 +1,7 @@
 // Routing of the callbacks that only a MERC device takes: live stream
-// descriptions and alarms end at the MERC device's handlers. Record-query
-// answers and playback or download data are dropped after the device lookup
-// until the device takes playback and download.
+// descriptions, record-query answers, playback and download data and alarms
+// end at the MERC device's handlers. Anything for a device of another kind is
+// dropped.
 
 #include <QSharedPointer>
 
@@ -29,10 +29,32 @@ void routeMercLiveSdp(const DevicePtr &dev, uint8_t channel, uint8_t stream, con
     merc->handleLiveSdp(channel, stream, reinterpret_cast<const unsigned char *>(data), static_cast<unsigned>(length));
 }
 
-void routeMercVodQuery(const DevicePtr &, uint8_t, uint32_t, const char *, uint32_t) {}
-void routeMercVodSdp(const DevicePtr &, uint8_t, uint32_t, const char *, int) {}
-void routeMercVodVideo(const DevicePtr &, uint8_t, uint32_t, KVideoFrame *) {}
-void routeMercVodAudio(const DevicePtr &, uint8_t, uint32_t, KAudioFrame *) {}
+void routeMercVodQuery(const DevicePtr &dev, uint8_t channel, uint32_t requestId, const char *json, uint32_t length)
+{
+    if (MERCDeviceImpl *merc = asMerc(dev))
+        merc->handleVodQuery(channel, requestId, reinterpret_cast<const unsigned char *>(json), length);
+}
+
+void routeMercVodSdp(const DevicePtr &dev, uint8_t channel, uint32_t playbackId, const char *data, int length)
+{
+    MERCDeviceImpl *merc = asMerc(dev);
+    if (merc == nullptr || length < 0)
+        return;
+    merc->handleVodSdp(channel, playbackId, reinterpret_cast<const unsigned char *>(data),
+                       static_cast<unsigned>(length));
+}
+
+void routeMercVodVideo(const DevicePtr &dev, uint8_t channel, uint32_t playbackId, KVideoFrame *frame)
+{
+    if (MERCDeviceImpl *merc = asMerc(dev))
+        merc->handleVodVideoData(channel, playbackId, frame);
+}
+
+void routeMercVodAudio(const DevicePtr &dev, uint8_t channel, uint32_t playbackId, KAudioFrame *frame)
+{
+    if (MERCDeviceImpl *merc = asMerc(dev))
+        merc->handleVodAudioData(channel, playbackId, frame);
+}
 
 void routeMercAlarm(const DevicePtr &dev, uint8_t channel, const char *json, uint32_t length)
 {
