@@ -34,12 +34,14 @@ TEST(KNetDeviceProtocol, ImplementationFollowsTheCommandProtocol)
     for (const Case &c : cases) {
         KNetDevice device(static_cast<KLanP2PCmdProto>(c.proto), 1, 2);
         EXPECT_EQ(device.getCmdProtocol(), c.proto);
-        // Operations of the protocol reach the (not yet protocol-complete)
-        // implementation, which answers 15; others answer at once.
+        // Operations of the protocol reach the implementation: the MERC one
+        // answers 13 while the SDK is not started, one not yet
+        // protocol-complete answers 15; others answer at once.
+        const KRetError reached = c.proto == CmdProtoMerc ? RetNotInited : RetUnsupported;
         EXPECT_EQ(device.openStream(0, 0, 5000), c.tavo ? RetUnsupported : RetNotThisProtocol) << c.proto;
         EXPECT_EQ(device.resetConnectParam(), c.tavo ? RetUnsupported : RetNotThisProtocol);
-        EXPECT_EQ(device.vodStart(0, VodStartPara()), c.merc ? RetUnsupported : RetNotThisProtocol) << c.proto;
-        EXPECT_EQ(device.connect(3, 20), RetUnsupported);
+        EXPECT_EQ(device.vodStart(0, VodStartPara()), c.merc ? reached : RetNotThisProtocol) << c.proto;
+        EXPECT_EQ(device.connect(3, 20), reached);
         // An ONVIF device has no LAN path; a LAN device without address
         // record gets the library's refusal.
         if (!c.lan) {

@@ -331,3 +331,33 @@ TEST_F(MercDeviceTest, FormatProgressReachesTheStoredFunction)
     fake_->sendDiskFormat(70);
     EXPECT_TRUE(waitUntil([&] { return last == 70; })) << last;
 }
+
+TEST_F(MercDeviceTest, OsdTextFollowsTheFirmwareVersion)
+{
+    KOSDPara osd;
+    osd.textEnable = 1;
+    std::strcpy(osd.text, "\xe9\x97\xa8 3"); // a CJK character, then ASCII
+    struct Case {
+        const char *version;
+        bool utf8;
+    };
+    for (const Case &c : {Case{"V1.09.45", true}, Case{"V1.09.44", false}}) {
+        SCOPED_TRACE(c.version);
+        device_.setUserData(mercRecord(c.version));
+        connectDevice();
+        fake_->clearReceived();
+        char expected[KMessageParse::kBodyBufferSize] = {};
+        const int length = KMessageParse::buildOSD(osd, c.utf8, expected, sizeof expected);
+        if (length <= 0) {
+            // No GBK codec on this system: the body cannot be built.
+            EXPECT_EQ(device_.setVideoOSD(osd), RetBuildFailed);
+        } else {
+            EXPECT_EQ(device_.setVideoOSD(osd), RetSuccess);
+            FakeMercDevice::Received got;
+            ASSERT_TRUE(lastRequest(wire::CmdSetVideoOsd, got));
+            EXPECT_EQ(got.body, std::string(expected));
+        }
+        device_.disconnect();
+        ASSERT_TRUE(fake_->waitLoggedIn(0, 2000));
+    }
+}
