@@ -285,6 +285,8 @@ TEST_F(MercVodTest, StopWhileAReaderWaits)
     EXPECT_EQ(device_.vodDownloadStop(0), RetSuccess);
     reader.join();
     dlReader.join();
-    EXPECT_TRUE(playResult == RetSuccess || playResult == RetTimeout) << playResult;
-    EXPECT_EQ(dlResult, RetTimeout);
+    // A reader that got its queue before the stop keeps it until its wait
+    // ends; one that comes after finds none (2).
+    EXPECT_TRUE(playResult == RetSuccess || playResult == RetTimeout || playResult == RetInvalidParam) << playResult;
+    EXPECT_TRUE(dlResult == RetTimeout || dlResult == RetInvalidParam) << dlResult;
 }
