@@ -33,36 +33,6 @@ QSharedPointer<DeviceAbstract> lookup(void *userContext)
     return sdk()->findDevice(KNetSdkImpl::keyFromUserContext(userContext));
 }
 
-// A libmerc frame of type 0 to 3 as a video frame.
-KVideoFrame toVideoFrame(const mer_frame_s &in)
-{
-    KVideoFrame out;
-    out.data = in.data;
-    out.length = static_cast<uint32_t>(in.length);
-    out.codec = in.codec;
-    out.width = in.video.width;
-    out.height = in.video.height;
-    out.frameRate = in.video.frame_rate;
-    out.extra = in.video.extra;
-    out.frameType = static_cast<uint32_t>(in.type);
-    out.timestamp = in.timestamp;
-    return out;
-}
-
-// A libmerc frame of type 4 as an audio frame.
-KAudioFrame toAudioFrame(const mer_frame_s &in)
-{
-    KAudioFrame out;
-    out.data = in.data;
-    out.length = static_cast<uint32_t>(in.length);
-    out.codec = in.codec;
-    out.sampleRate = in.audio.sample_rate;
-    out.bitWidth = in.audio.sample_width;
-    out.channelCount = in.audio.channels;
-    out.timestamp = in.timestamp;
-    return out;
-}
-
 // A frame whose payload cannot be read is not handed on.
 bool frameReadable(const mer_frame_s &frame)
 {
@@ -220,7 +190,8 @@ void merc_live_data_callback(merc_handle_t handle, uint8_t channel, uint8_t stre
         routeMercLiveSdp(dev, channel, stream, reinterpret_cast<const char *>(frame->data), frame->length);
         break;
     case MER_FRAME_AUDIO: {
-        KAudioFrame audio = toAudioFrame(*frame);
+        KAudioFrame audio;
+        TypeHelper::transformV2(*frame, audio);
         dev->onLiveAudioData(handle, channel, &audio);
         break;
     }
@@ -228,7 +199,8 @@ void merc_live_data_callback(merc_handle_t handle, uint8_t channel, uint8_t stre
     case MER_FRAME_VIDEO_P:
     case MER_FRAME_VIDEO_B:
     case MER_FRAME_VIDEO_OTHER: {
-        KVideoFrame video = toVideoFrame(*frame);
+        KVideoFrame video;
+        TypeHelper::transformV2(*frame, video);
         dev->onLiveVideoData(handle, channel, stream, &video);
         break;
     }
@@ -266,7 +238,8 @@ void merc_vod_data_callback(merc_handle_t, uint8_t channel, uint32_t playbackId,
         routeMercVodSdp(dev, channel, playbackId, reinterpret_cast<const char *>(frame->data), frame->length);
         break;
     case MER_FRAME_AUDIO: {
-        KAudioFrame audio = toAudioFrame(*frame);
+        KAudioFrame audio;
+        TypeHelper::transformV2(*frame, audio);
         routeMercVodAudio(dev, channel, playbackId, &audio);
         break;
     }
@@ -274,7 +247,8 @@ void merc_vod_data_callback(merc_handle_t, uint8_t channel, uint32_t playbackId,
     case MER_FRAME_VIDEO_P:
     case MER_FRAME_VIDEO_B:
     case MER_FRAME_VIDEO_OTHER: {
-        KVideoFrame video = toVideoFrame(*frame);
+        KVideoFrame video;
+        TypeHelper::transformV2(*frame, video);
         routeMercVodVideo(dev, channel, playbackId, &video);
         break;
     }

@@ -34,13 +34,15 @@ TEST(KNetDeviceProtocol, ImplementationFollowsTheCommandProtocol)
     for (const Case &c : cases) {
         KNetDevice device(static_cast<KLanP2PCmdProto>(c.proto), 1, 2);
         EXPECT_EQ(device.getCmdProtocol(), c.proto);
-        // Operations of the protocol reach the implementation (the TAVO one
-        // answers 13 without a started SDK; the MERC one is not
-        // protocol-complete and answers 15); others answer at once.
+        // Operations of the protocol reach the implementation: the TAVO and
+        // MERC ones answer 13 while the SDK is not started, the ONVIF one is
+        // not protocol-complete and answers 15; others answer at once.
+        const bool deviceProtocol = c.tavo || c.merc;
+        const KRetError reached = deviceProtocol ? RetNotInited : RetUnsupported;
         EXPECT_EQ(device.openStream(0, 0, 5000), c.tavo ? RetNotInited : RetNotThisProtocol) << c.proto;
         EXPECT_EQ(device.resetConnectParam(), c.tavo ? RetNotInited : RetNotThisProtocol);
-        EXPECT_EQ(device.vodStart(0, VodStartPara()), c.merc ? RetUnsupported : RetNotThisProtocol) << c.proto;
-        EXPECT_EQ(device.connect(3, 20), c.tavo ? RetNotInited : RetUnsupported);
+        EXPECT_EQ(device.vodStart(0, VodStartPara()), c.merc ? RetNotInited : RetNotThisProtocol) << c.proto;
+        EXPECT_EQ(device.connect(3, 20), reached);
         // An ONVIF device has no LAN path; a LAN device without address
         // record gets the library's refusal.
         if (!c.lan) {

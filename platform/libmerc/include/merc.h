@@ -131,6 +131,10 @@ typedef struct merc_init_param_s {
     merc_log_func log;
 } merc_init_param_s;
 
+/* The device's TCP port when the connection record gives port 0 (a device
+ * found by a LAN search reports no port of its own). */
+#define MERC_DEFAULT_PORT 9560
+
 /* Texts hold at most 31 bytes and a NUL; a longer (unterminated) text is
  * refused with MERC_RET_TOO_LONG. */
 #define MERC_TEXT_FIELD_SIZE 32
@@ -139,7 +143,7 @@ typedef struct merc_init_param_s {
 typedef struct merc_connect_param_s {
     int32_t version;                     /* protocol version the device requires */
     char ip[MERC_TEXT_FIELD_SIZE];       /* IPv4 address, dotted text */
-    int32_t port;                        /* TCP port */
+    int32_t port;                        /* TCP port; 0: MERC_DEFAULT_PORT */
     char user[MERC_TEXT_FIELD_SIZE];     /* user name */
     char password[MERC_TEXT_FIELD_SIZE]; /* password; only a digest of it is sent */
     int32_t timeout;                     /* seconds for the connection and each request; <= 0: 5 */

@@ -67,7 +67,7 @@ Connection::Connection(uint64_t id, const merc_connect_param_s &param, const mer
     : id_(id), ip_(textField(param.ip)), user_(textField(param.user)), password_(textField(param.password)),
       requiredVersion_(param.version), userData_(param.user_data), callbacks_(callbacks)
 {
-    port_ = uint16_t(param.port);
+    port_ = param.port == 0 ? uint16_t(MERC_DEFAULT_PORT) : uint16_t(param.port);
     timeoutMs_ = uint64_t(clampOr(param.timeout, kDefaultTimeoutSec, kMaxTimeoutSec)) * 1000;
     heartbeatIntervalSec_ = clampOr(param.heartbeat_interval, kDefaultHeartbeatSec, kMaxHeartbeatSec);
     heartbeatCount_ = clampOr(param.heartbeat_count, kDefaultHeartbeatCount, kMaxHeartbeatCount);

@@ -77,7 +77,7 @@ int Library::connect(const merc_connect_param_s *param, merc_handle_t *handle)
     if (!terminated(param->ip) || !terminated(param->user) || !terminated(param->password))
         return MERC_RET_TOO_LONG;
     uint32_t address = 0;
-    if (!net::parseIpv4(param->ip, address) || param->port <= 0 || param->port > 65535)
+    if (!net::parseIpv4(param->ip, address) || param->port < 0 || param->port > 65535)
         return MERC_RET_INVALID_PARAM;
     if (param->version > MERC_PROTOCOL_VERSION) {
         MERC_LOGE("device needs protocol 0x%x, this library speaks 0x%x", unsigned(param->version),

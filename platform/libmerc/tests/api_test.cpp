@@ -61,7 +61,7 @@ TEST_F(MercLibrary, ConnectRefusesBadRecordsWithoutTouchingTheNetwork)
     };
     const Case cases[] = {
         {"not an address", [](merc_connect_param_s &p) { std::strcpy(p.ip, "camera.local"); }, MERC_RET_INVALID_PARAM},
-        {"port 0", [](merc_connect_param_s &p) { p.port = 0; }, MERC_RET_INVALID_PARAM},
+        {"negative port", [](merc_connect_param_s &p) { p.port = -1; }, MERC_RET_INVALID_PARAM},
         {"port above 65535", [](merc_connect_param_s &p) { p.port = 70000; }, MERC_RET_INVALID_PARAM},
         {"unterminated address", [](merc_connect_param_s &p) { std::memset(p.ip, '1', sizeof p.ip); },
          MERC_RET_TOO_LONG},

@@ -189,3 +189,17 @@ TEST_F(MercLibrary, ManyConnectionsAtOnce)
     for (auto &device : devices)
         EXPECT_TRUE(device->waitOpenSessions(0, 2000));
 }
+
+TEST_F(MercLibrary, PortZeroConnectsToTheDefaultPort)
+{
+    // A loopback address of this test's own, so the fixed port is free.
+    FakeMercDevice::Options options;
+    options.address = "127.61.0.9";
+    options.port = MERC_DEFAULT_PORT;
+    auto device = startDevice(options);
+    const merc_connect_param_s p = connectParam(options.address, 0, nullptr);
+    merc_handle_t handle = nullptr;
+    ASSERT_EQ(merc_connect(&p, &handle), MERC_RET_OK);
+    EXPECT_TRUE(device->waitLoggedIn(1, 2000));
+    EXPECT_EQ(merc_disconnect(handle), MERC_RET_OK);
+}

@@ -4,7 +4,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
@@ -65,6 +67,8 @@ struct FakeMercDevice::Session {
     bool loggedIn = false; // under the device's mutex_
     bool open = true;
     std::vector<uint8_t> nonce;
+    uint32_t clientVersion = 0;
+    uint32_t requiredVersion = 0;
 };
 
 FakeMercDevice::FakeMercDevice() : FakeMercDevice(Options{}) {}
@@ -228,6 +232,8 @@ bool FakeMercDevice::handle(Session &session, uint8_t type, uint32_t requestId, 
         }
         if (body.size() != wire::kHelloRequestSize)
             return false;
+        session.clientVersion = wire::getU32(body.data());
+        session.requiredVersion = wire::getU32(body.data() + 4);
         session.nonce.assign(wire::kNonceSize, 0);
         RAND_bytes(session.nonce.data(), int(session.nonce.size()));
         std::vector<uint8_t> answer;
@@ -245,12 +251,22 @@ bool FakeMercDevice::handle(Session &session, uint8_t type, uint32_t requestId, 
         const bool match = user == options_.user &&
                            CRYPTO_memcmp(expected.data(), body.data() + wire::kUserFieldSize, expected.size()) == 0;
         const int result = !match ? 120 : options_.loginResult;
-        if (result == 100) {
+        {
+            Login login;
+            login.clientVersion = session.clientVersion;
+            login.requiredVersion = session.requiredVersion;
+            login.user = user;
+            login.heartbeatInterval = wire::getU32(body.data() + wire::kUserFieldSize + wire::kDigestSize);
+            login.heartbeatCount = wire::getU32(body.data() + wire::kUserFieldSize + wire::kDigestSize + 4);
+            login.accepted = result == 100;
             // Logged in before the answer leaves, so that a client that has
             // its answer finds the session ready for messages.
             std::lock_guard<std::mutex> lock(mutex_);
-            session.loggedIn = true;
-            ++loggedIn_;
+            logins_.push_back(login);
+            if (result == 100) {
+                session.loggedIn = true;
+                ++loggedIn_;
+            }
             changed_.notify_all();
         }
         reply(session, type, requestId, 0, result, {});
@@ -289,6 +305,8 @@ bool FakeMercDevice::handle(Session &session, uint8_t type, uint32_t requestId, 
         waitInterruptible(answer.delayMs);
         reply(session, type, requestId, channel, answer.result,
               answer.rawReply.empty() ? jsonBody(answer.reply) : answer.rawReply);
+        if (answer.result == 100)
+            followUp(session, r);
         return true;
     }
     case wire::MsgType::TalkData: {
@@ -315,6 +333,111 @@ void FakeMercDevice::waitInterruptible(int ms) const
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stopping_ && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+namespace
+{
+
+// The number after `"key":` in a JSON text, or `fallback`.
+int jsonNumber(const std::string &json, const std::string &key, int fallback)
+{
+    const std::string quoted = "\"" + key + "\":";
+    const size_t at = json.find(quoted);
+    if (at == std::string::npos)
+        return fallback;
+    return std::atoi(json.c_str() + at + quoted.size());
+}
+
+std::vector<uint8_t> queryResult(uint8_t channel, uint32_t queryId, const std::string &json)
+{
+    std::vector<uint8_t> body;
+    wire::putU32(body, queryId);
+    const auto text = jsonBody(json);
+    body.insert(body.end(), text.begin(), text.end());
+    return message(uint8_t(wire::MsgType::VodQueryResult), 0, 0, channel, 0, body);
+}
+
+std::vector<uint8_t> mediaBody(uint32_t id, const FakeMercDevice::Frame &f);
+
+} // namespace
+
+void FakeMercDevice::sendOn(Session &session, const std::vector<uint8_t> &bytes)
+{
+    std::lock_guard<std::mutex> lock(session.sendMutex);
+    sendAllBytes(session.fd, bytes.data(), bytes.size());
+}
+
+void FakeMercDevice::followUp(Session &session, const Received &request)
+{
+    if (request.command == wire::CmdVodQuery) {
+        Recordings rec;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = recordings_.find(request.channel);
+            if (it == recordings_.end())
+                return;
+            rec = it->second;
+        }
+        const uint32_t queryId = uint32_t(request.arg1);
+        if (jsonNumber(request.body, "QueryType", 0) == 1) {
+            sendOn(session, queryResult(request.channel, queryId, "{\"Days\":" + std::to_string(rec.monthDays) + "}"));
+            return;
+        }
+        const size_t total = rec.fragments.size();
+        const int pageSize = std::max(1, jsonNumber(request.body, "PageSize", rec.defaultPageSize));
+        int pages = 0;
+        for (size_t first = 0; first < total || (total == 0 && pages == 0); first += size_t(pageSize)) {
+            if (rec.pageLimit >= 0 && pages >= rec.pageLimit)
+                break;
+            std::string json = "{\"SumNum\":" + std::to_string(total) + ",\"VodList\":[";
+            for (size_t i = first; i < std::min(total, first + size_t(pageSize)); ++i) {
+                if (i != first)
+                    json += ",";
+                json += "{\"BeginTime\":\"" + rec.fragments[i].first + "\",\"EndTime\":\"" + rec.fragments[i].second +
+                        "\"}";
+            }
+            json += "]}";
+            sendOn(session, queryResult(request.channel, queryId, json));
+            ++pages;
+            if (total == 0)
+                break;
+        }
+        return;
+    }
+    if (request.command == wire::CmdVodResume) {
+        VodStream stream;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!vodStreamSet_)
+                return;
+            stream = vodStream_;
+        }
+        wire::Header h;
+        h.type = uint8_t(wire::MsgType::VodFrame);
+        h.channel = request.channel;
+        const uint32_t id = uint32_t(request.arg1);
+        for (const Frame &f : stream.frames) {
+            const auto body = mediaBody(id, f);
+            sendOn(session, wire::encodeMessage(h, body.data(), body.size()));
+        }
+        if (stream.endMarker) {
+            const auto body = mediaBody(id, Frame{});
+            sendOn(session, wire::encodeMessage(h, body.data(), body.size()));
+        }
+    }
+}
+
+void FakeMercDevice::setRecordings(uint8_t channel, const Recordings &recordings)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    recordings_[channel] = recordings;
+}
+
+void FakeMercDevice::setVodStream(const VodStream &stream)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    vodStream_ = stream;
+    vodStreamSet_ = true;
 }
 
 void FakeMercDevice::script(uint16_t command, const Script &answer)
@@ -500,6 +623,18 @@ std::vector<FakeMercDevice::Received> FakeMercDevice::received() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
+}
+
+void FakeMercDevice::clearReceived()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_.clear();
+}
+
+std::vector<FakeMercDevice::Login> FakeMercDevice::logins() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return logins_;
 }
 
 bool FakeMercDevice::waitReceived(size_t count, int timeoutMs) const

@@ -74,6 +74,34 @@ class FakeMercDevice
         std::vector<uint8_t> bytes; // the whole body
     };
 
+    // What a client announced while logging in.
+    struct Login {
+        uint32_t clientVersion = 0;   // hello: the version the client speaks
+        uint32_t requiredVersion = 0; // hello: the version the client requires of the device
+        std::string user;
+        uint32_t heartbeatInterval = 0;
+        uint32_t heartbeatCount = 0;
+        bool accepted = false;
+    };
+
+    // Recordings of one channel, answered to record searches (command
+    // 0x0A09) that are not scripted otherwise.
+    struct Recordings {
+        // Fragments as "yyyyMMddTHHmmss" begin and end texts.
+        std::vector<std::pair<std::string, std::string>> fragments;
+        int defaultPageSize = 10; // when the query gives no PageSize
+        int pageLimit = -1;       // pages sent per day search (-1: all); fewer makes a search stop early
+        int monthDays = 0;        // the "Days" answer of a month search
+    };
+
+    // What a playback or download sends once resumed (command 0x0A03), after
+    // setVodStream: the frames, tagged with the session id, then the end
+    // marker. Without it a resume sends nothing.
+    struct VodStream {
+        std::vector<Frame> frames;
+        bool endMarker = true;
+    };
+
     FakeMercDevice();
     explicit FakeMercDevice(const Options &options);
     ~FakeMercDevice();
@@ -87,6 +115,8 @@ class FakeMercDevice
 
     // Unscripted commands answer 100 with an empty body.
     void script(uint16_t command, const Script &answer);
+    void setRecordings(uint8_t channel, const Recordings &recordings);
+    void setVodStream(const VodStream &stream);
     // Replies to heartbeats (default) or stays silent after log-in.
     void setAnswerHeartbeats(bool answer) { answerHeartbeats_ = answer; }
 
@@ -108,6 +138,9 @@ class FakeMercDevice
     bool waitLoggedIn(int count, int timeoutMs) const;
     bool waitOpenSessions(int count, int timeoutMs) const;
     std::vector<Received> received() const;
+    void clearReceived();
+    // Every log-in attempt that reached the log-in step, in order.
+    std::vector<Login> logins() const;
     bool waitReceived(size_t count, int timeoutMs) const;
     // Talk audio received so far, all channels in order.
     std::vector<uint8_t> talkData() const;
@@ -123,6 +156,9 @@ class FakeMercDevice
     void reply(Session &session, uint8_t type, uint32_t requestId, uint8_t channel, int32_t result,
                const std::vector<uint8_t> &body);
     void sendToLoggedIn(const std::vector<uint8_t> &bytes);
+    // Answers that follow a request's reply on the same session.
+    void followUp(Session &session, const Received &request);
+    void sendOn(Session &session, const std::vector<uint8_t> &bytes);
     void waitInterruptible(int ms) const;
 
     Options options_;
@@ -138,6 +174,10 @@ class FakeMercDevice
     std::vector<std::shared_ptr<Session>> sessions_;
     std::vector<std::thread> sessionThreads_;
     std::vector<Received> received_;
+    std::vector<Login> logins_;
+    std::map<uint8_t, Recordings> recordings_;
+    VodStream vodStream_;
+    bool vodStreamSet_ = false;
     std::vector<uint8_t> talk_;
     int loggedIn_ = 0;
     int byes_ = 0;
