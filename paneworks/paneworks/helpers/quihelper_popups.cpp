@@ -53,7 +53,10 @@ int QUIHelper::showMessageBoxQuestion(const QString &title, const QString &info)
 void QUIHelper::showTipBox2(const QString &title, const QString &tip, bool fullScreen, bool center, int closeSec)
 {
     QUITipBox2::Instance()->setTip(title, tip, fullScreen, center, closeSec);
-    QUITipBox2::Instance()->show();
+    // Without a fade time the box has hidden itself already.
+    if (closeSec > 0) {
+        QUITipBox2::Instance()->show();
+    }
 }
 
 void QUIHelper::hideTipBox2()

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QCoreApplication>
 #include <QPropertyAnimation>
+#include <QTimer>
 
 QUITipBox2::QUITipBox2(QWidget *parent) : QDialog(parent), ui(new TipBoxForm)
 {
@@ -106,6 +107,11 @@ void QUITipBox2::showEvent(QShowEvent *event)
     move(restingPlaceIn(QUIHelper::getScreenRect(true), size()));
     setAttribute(Qt::WA_Mapped);
     QDialog::showEvent(event);
+    // A zero-length fade has already ended: shown now, the box would stay at
+    // opacity 0, unseen yet on top of everything and taking clicks.
+    if (closeMs <= 0) {
+        QTimer::singleShot(0, this, &QUITipBox2::hide);
+    }
 }
 
 void QUITipBox2::enterEvent(QEvent *event)
