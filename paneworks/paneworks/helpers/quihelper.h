@@ -43,6 +43,8 @@ class PANEWORKS_EXPORT QUIHelper
     static QFont addFont(const QString &fontFile, const QString &family);
     static void setTranslator(const QString &qmFile);
     static void setTranslator();
+    // Ends the process (exit code 0) when another instance of the program
+    // already runs; the first caller keeps a lock until it ends.
     static void checkRun();
     static bool checkPermission(const QString &permission);
     static void initAndroidPermission();

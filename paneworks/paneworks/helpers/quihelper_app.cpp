@@ -8,14 +8,14 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QScreen>
-#include <QSharedMemory>
+#include <QLockFile>
+#include <QStandardPaths>
 #include <QTextCodec>
 #include <QThread>
 #include <QTranslator>
 #include <QWidget>
 
 #include <cstdlib>
-#include <mutex>
 
 QWidget *QUIHelper::centerBaseForm = nullptr;
 
@@ -108,11 +108,21 @@ void QUIHelper::setTranslator()
 void QUIHelper::checkRun()
 {
     sleep(1000);
-    static QSharedMemory *segment = new QSharedMemory(appName());
-    if (segment->create(1, QSharedMemory::ReadWrite)) {
-        return;
+    // A lock file rather than shared memory: a System V segment outlives a
+    // crashed process and would keep the program from ever starting again,
+    // while a lock whose owner is gone is taken over. The folder is the
+    // user's own runtime folder, so no other user can hold the lock.
+    static QLockFile lock([] {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (folder.isEmpty()) {
+            folder = QDir::tempPath();
+        }
+        return folder + QLatin1Char('/') + appName() + QStringLiteral(".run.lock");
+    }());
+    lock.setStaleLockTime(0);
+    if (lock.isLocked() || !lock.tryLock(0)) {
+        std::exit(0);
     }
-    std::exit(0);
 }
 
 bool QUIHelper::checkPermission(const QString &)

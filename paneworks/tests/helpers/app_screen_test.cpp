@@ -13,11 +13,14 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -79,6 +82,47 @@ TEST(QUIHelperApp, SleepOfNothingReturnsAtOnceAndCodec)
     QUIHelper::setCode(true);
     EXPECT_EQ(QTextCodec::codecForLocale()->name(), QByteArray("UTF-8"));
     EXPECT_TRUE(QUIHelper::checkPermission(QStringLiteral("any")));
+}
+
+// Run in a child process by SecondRunEndsTheProcess: the first call keeps
+// the run lock, the second finds it held and ends the process with 0.
+TEST(QUIHelperApp, DISABLED_CheckRunChild)
+{
+    QUIHelper::checkRun();
+    std::printf("first call returned\n");
+    std::fflush(stdout);
+    QUIHelper::checkRun();
+    std::_Exit(3);
+}
+
+TEST(QUIHelperApp, SecondRunEndsTheProcess)
+{
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run); // the second run finds the first one's lock gone
+        QProcess child;
+        // The child ends inside a test, with the application still alive:
+        // what it still holds then is no leak.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=QUIHelperApp.DISABLED_CheckRunChild")});
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_TRUE(child.readAllStandardOutput().contains("first call returned"));
+    }
+}
+
+TEST(QUIHelperApp, TranslatorInstalledOnlyFromAFileThatLoads)
+{
+    QUIHelper::setTranslator(QStringLiteral("/no/such/file.qm"));
+    QUIHelper::setTranslator(QStringLiteral(":/qss/paneworks.css")); // exists, is no translation
+    EXPECT_EQ(QCoreApplication::translate("QUISplash", "Shut down countdown %1 s"),
+              QStringLiteral("Shut down countdown %1 s"));
+    QUIHelper::setTranslator(QStringLiteral(":/qm/paneworks_zh_CN.qm"));
+    EXPECT_EQ(QCoreApplication::translate("QUISplash", "Shut down countdown %1 s"), QStringLiteral("关闭倒计时%1秒"));
 }
 
 TEST(QUIHelperApp, ScreenAndCentring)
