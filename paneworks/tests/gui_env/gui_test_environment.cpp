@@ -52,6 +52,20 @@ void send(QWidget *receiver, QEvent::Type type, const QPoint &global, Qt::MouseB
 
 } // namespace
 
+// Qt 5's platform plugins keep their screen objects past the application's
+// end, and the xcb platform's D-Bus thread keeps a read buffer; under
+// LeakSanitizer full stacks tell those from the toolkit's own allocations,
+// and only leaks whose stack runs through those libraries are ignored.
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\nleak:libqxcb.so\nleak:libQt5XcbQpa.so\nleak:libdbus-1.so\n";
+}
+
 namespace guitest
 {
 
