@@ -10,8 +10,17 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libcurl4-openssl-dev libssl-dev openssl libpcap-dev libcjson-dev libqrencode-dev uthash-dev
   libqcustomplot-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth vsftpd
+  xvfb xauth vsftpd fonts-wqy-microhei fontconfig
 )
+
+# The toolkit's default font family maps onto the CJK font above.
+install_font_alias() {
+  local conf
+  conf="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/paneworks/paneworks/resources/fontconfig/65-paneworks-cjk.conf"
+  if [ -f "$conf" ] && ! cmp -s "$conf" /etc/fonts/conf.d/65-paneworks-cjk.conf 2>/dev/null; then
+    ${SUDO:-} install -m 0644 "$conf" /etc/fonts/conf.d/65-paneworks-cjk.conf && ${SUDO:-} fc-cache -f >/dev/null 2>&1 || true
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,6 +30,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  install_font_alias
   exit 0
 fi
 
@@ -29,3 +39,4 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_font_alias
