@@ -49,6 +49,9 @@ QSize ToggleSwitch::sizeHint() const
     QStyleOptionButton option;
     initStyleOption(&option);
     const QString &longer = onText.size() > offText.size() ? onText : offText;
+    // The option carries the longer text too, so the style's text spacing does
+    // not depend on whether a text is showing yet.
+    option.text = longer;
     QSize size = style()->itemTextRect(metrics, QRect(), Qt::TextShowMnemonic, false, longer).size();
     if (!option.icon.isNull()) {
         size = QSize(size.width() + option.iconSize.width() + 4, qMax(size.height(), option.iconSize.height()));
