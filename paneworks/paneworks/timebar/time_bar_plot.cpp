@@ -16,7 +16,7 @@ constexpr double kMinSpan = 30;
 
 TimeBarPlot::TimeBarPlot(QWidget *parent)
     : QWidget(parent), plot(new QCustomPlot(this)), cursor(nullptr), hoverText(nullptr), hoverLine(nullptr),
-      dragging(false), pressValue(0)
+      dragging(false), pressValue(0), pressPixel(0)
 {
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -168,6 +168,7 @@ void TimeBarPlot::handleMousePressEvent(QMouseEvent *event)
     dragging = true;
     const QCPRange range = plot->xAxis->range();
     pressValue = qBound(range.lower, plot->xAxis->pixelToCoord(event->pos().x()), range.upper);
+    pressPixel = event->pos().x();
     setCursor(Qt::ClosedHandCursor);
     hoverLine->setVisible(false);
     hoverText->setVisible(false);
@@ -175,8 +176,11 @@ void TimeBarPlot::handleMousePressEvent(QMouseEvent *event)
 
 void TimeBarPlot::handleMouseReleaseEvent(QMouseEvent *event)
 {
+    // A click releases where it pressed. The press pixel is compared, not the
+    // pixel of the pressed time: a range drag moves that time along with the
+    // pointer, which would make every drag look like a click.
     const double x = event->pos().x();
-    if (qAbs(x - plot->xAxis->coordToPixel(pressValue)) < 1) {
+    if (qAbs(x - pressPixel) < 1) {
         const double value = plot->xAxis->pixelToCoord(x);
         cursor->point1->setCoords(value, plot->yAxis->range().lower);
         cursor->point2->setCoords(value, plot->yAxis->range().upper);

@@ -68,6 +68,7 @@ class PANEWORKS_EXPORT TimeBarPlot : public QWidget
     std::vector<QCPBars *> bars;
     bool dragging;
     double pressValue;
+    int pressPixel;
 };
 
 #endif
