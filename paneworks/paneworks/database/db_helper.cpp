@@ -150,16 +150,7 @@ bool DbHelper::initDatabase(bool testOnly, const QString &dbType, QSqlDatabase &
                                      .arg(seconds));
         }
         if (dbType == QLatin1String("SQLSERVER")) {
-            QStringList parts;
-            parts << QStringLiteral("DRIVER={SQL SERVER}");
-            parts << QStringLiteral("SERVER=%1")
-                         .arg(braced(QStringLiteral("%1,%2").arg(info.hostName).arg(info.hostPort)));
-            if (!testOnly) {
-                parts << QStringLiteral("DATABASE=%1").arg(braced(info.dbName));
-                parts << QStringLiteral("UID=%1").arg(braced(info.userName));
-                parts << QStringLiteral("PWD=%1").arg(braced(info.userPwd));
-            }
-            db.setDatabaseName(parts.join(QLatin1Char(';')));
+            db.setDatabaseName(getSqlServerConnString(testOnly, info));
         } else if (dbType == QLatin1String("ORACLE")) {
             db.setDatabaseName(QStringLiteral("orcl"));
         } else if (dbType == QLatin1String("KINGBASE")) {
@@ -173,6 +164,19 @@ bool DbHelper::initDatabase(bool testOnly, const QString &dbType, QSqlDatabase &
     db.setUserName(info.userName);
     db.setPassword(info.userPwd);
     return true;
+}
+
+QString DbHelper::getSqlServerConnString(bool testOnly, const DbInfo &info)
+{
+    QStringList parts;
+    parts << QStringLiteral("DRIVER={SQL SERVER}");
+    parts << QStringLiteral("SERVER=%1").arg(braced(QStringLiteral("%1,%2").arg(info.hostName).arg(info.hostPort)));
+    if (!testOnly) {
+        parts << QStringLiteral("DATABASE=%1").arg(braced(info.dbName));
+        parts << QStringLiteral("UID=%1").arg(braced(info.userName));
+        parts << QStringLiteral("PWD=%1").arg(braced(info.userPwd));
+    }
+    return parts.join(QLatin1Char(';'));
 }
 
 bool DbHelper::checkDatabase(const QString &dbType, const DbInfo &info)

@@ -45,6 +45,9 @@ class PANEWORKS_EXPORT DbHelper
     // Configures db as a new connection (does not open it); false only when
     // checkDatabase fails.
     static bool initDatabase(bool testOnly, const QString &dbType, QSqlDatabase &db, const DbInfo &info);
+    // The SQL Server ODBC connection string initDatabase uses: every value in
+    // braces ("}" doubled), so no value can add or change an attribute.
+    static QString getSqlServerConnString(bool testOnly, const DbInfo &info);
     // SQLite: a missing or empty file is replaced by the resource ":/<app>.db". Others: reachability.
     static bool checkDatabase(const QString &dbType, const DbInfo &info);
     // Whether a TCP connection to host:port comes up within timeout ms (true at once for timeout < 1).
