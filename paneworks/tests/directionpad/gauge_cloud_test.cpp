@@ -149,20 +149,23 @@ TEST(GaugeCloud4, AutoRepeatStartsAfterDelayThenEveryInterval)
     press(pad, left);
     ASSERT_EQ(pressed.count(), 1) << "the press signal at once";
 
-    // Repeats come 500 ms + 200 ms after the press, then every 200 ms. Only
-    // lower bounds are checked (timers never fire much early; a loaded machine
-    // may make them late).
+    // Repeats are due 500 ms + 200 ms after the press, then every 200 ms.
+    // Only lower bounds on the time since the press are checked: a timer may
+    // fire up to 5% of its interval early, never much more, but a loaded
+    // machine may make any of them late (so the gap between two repeats
+    // observed here can be short: a late timer keeps its schedule).
     QList<qint64> at;
     while (pressed.count() < 3 && clock.elapsed() < 10000) {
         const int before = pressed.count();
         pressed.wait(2000);
-        if (pressed.count() > before) {
+        for (int i = before; i < pressed.count(); ++i) {
             at << clock.elapsed();
         }
     }
     ASSERT_EQ(pressed.count(), 3);
+    ASSERT_EQ(at.size(), 2);
     EXPECT_GE(at.at(0), 600);
-    EXPECT_GE(at.at(1) - at.at(0), 150);
+    EXPECT_GE(at.at(1), 800);
     for (const QList<QVariant> &call : pressed) {
         EXPECT_EQ(call.at(0).toInt(), 1);
     }
