@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QRect>
 #include <QSize>
@@ -21,6 +22,7 @@ class QAbstractButton;
 class QLabel;
 class QLayout;
 class QPushButton;
+class QTableView;
 class QWidget;
 
 class PANEWORKS_EXPORT QUIHelper
@@ -188,5 +190,57 @@ class PANEWORKS_EXPORT QUIHelper
     static bool isEmail(const QString &email);
     static bool isTel(const QString &tel);
 
-    // ---- Miscellaneous: declared below by its own group -------------------
+    // ---- Miscellaneous (quihelper_misc.cpp, quihelper_misc_linux.cpp) -----
+    // initTableView runs on the GUI thread; the others may run on any thread;
+    // setSystemDateTime blocks its caller while the clock tool runs.
+
+    // Whether an INI file looks sound: readable, not empty, no line "key=" with nothing after it.
+    static bool checkIniFile(const QString &iniFile);
+
+    // The fixed list of 15 chart colours, and their "#rrggbb" names in the same order.
+    static QList<QColor> getColorList();
+    static QStringList getColorNames();
+    // An entry of the colour list picked uniformly at random.
+    static QColor getRandColor();
+
+    // min + k/100 * |max - min| for k from 0 to 99, from the generator seeded by initRand.
+    static float getRandFloat(float min, float max);
+    // count texts "x,y" with x in [baseX, baseX + rangeX) and y in [baseY, baseY + rangeY), 8 decimals.
+    static QStringList getRandPoint(int count, float baseX, float baseY, float rangeX, float rangeY);
+    // A random whole number between min and max, each end included as asked.
+    static double getRandValue(int min, int max, bool containMin, bool containMax);
+    // Maps oldValue from [oldMin, oldMax] onto [newMin, newMax] in integer arithmetic;
+    // an empty old range maps everything onto newMin.
+    static int getRangeValue(int oldMin, int oldMax, int oldValue, int newMin, int newMax);
+
+    // A missing or empty database file is replaced by the resource ":/<application name>.db".
+    static void initDb(const QString &dbFile);
+    // A missing or empty target file is replaced by a copy of sourceFile.
+    static void initFile(const QString &sourceFile, const QString &targetFile);
+
+    // The common look and behaviour of the toolkit's table views.
+    static void initTableView(QTableView *tableView, int rowHeight, bool headVisible, bool edit, bool stretchLast,
+                              bool clickable);
+
+    // Starts path with the user's session (autoRun) or stops doing so, through
+    // the per-user autostart entry name.desktop; failures are not reported.
+    static void runWithSystem(const QString &name, const QString &path, bool autoRun);
+
+    // Sets the system clock; each part must be decimal digits, else nothing runs.
+    static void setSystemDateTime(const QString &year, const QString &month, const QString &day,
+                                  const QString &hour, const QString &min, const QString &sec);
+
+    // UTF-8 text to GBK bytes and back; empty when the platform has no GBK codec.
+    static QByteArray utf8ToGbk(const char *text);
+    static QString gbkToUtf8(const char *data);
+
+    // Whether a display adapter runs a driver other than a firmware/basic
+    // framebuffer driver; name receives the adapter's name.
+    static bool findVideoDriver(QString &name);
+
+    // A new random UUID without braces.
+    static QString getUuid();
+    // The compiler and version that built the toolkit.
+    static QString getCompilerString();
 };
+
