@@ -48,6 +48,19 @@ void onConnect(void *, int state, void *)
     }
 }
 
+} // namespace
+
+// The session thread is still running when the process ends, on purpose; the
+// per-thread state OpenSSL made for its log-in digest is freed only when a
+// thread ends, so LeakSanitizer would report it.
+extern "C" __attribute__((visibility("default"))) const char *__lsan_default_suppressions()
+{
+    return "leak:CRYPTO_zalloc\n";
+}
+
+namespace
+{
+
 int fail(const char *why)
 {
     std::fprintf(stderr, "exit helper: %s\n", why);

@@ -2,8 +2,8 @@
 // test: the library must close it (and join its receive thread) before the
 // program's statics are destroyed, also those made after the library started.
 //
-// The device is a fake on loopback that is never destroyed, so it keeps
-// serving while the process ends. Exit status 0 when the connection was up;
+// The device is a fake on loopback, a static made before the library
+// started, so it keeps serving until the library's exit work is done. Exit status 0 when the connection was up;
 // the library's log lines written after main returned are printed as
 // "after main: <line>", lines arriving after a late static was destroyed as
 // "log after exit: <line>".
@@ -48,25 +48,25 @@ int fail(const char *why)
 int main()
 {
     alarm(kLifetimeLimitS); // never outlive a stuck test
+    static quillet::test::FakeMercDevice device;
     merc_init_param_s init{};
     init.log_level = 5;
     init.log = &onLog;
     if (merc_init(&init) != MERC_RET_OK)
         return fail("init");
-    auto *device = new quillet::test::FakeMercDevice; // left to the end of the process on purpose
-    if (!device->start())
+    if (!device.start())
         return fail("fake device");
     merc_connect_param_s p{};
     p.version = 0x00010001;
     std::strncpy(p.ip, "127.0.0.1", sizeof p.ip - 1);
-    p.port = device->port();
+    p.port = device.port();
     std::strncpy(p.user, "admin", sizeof p.user - 1);
     std::strncpy(p.password, "s3cret", sizeof p.password - 1);
     p.timeout = 2;
     p.heartbeat_interval = 5;
     p.heartbeat_count = 4;
     merc_handle_t handle = nullptr;
-    if (merc_connect(&p, &handle) != MERC_RET_OK || !device->waitLoggedIn(1, 5000))
+    if (merc_connect(&p, &handle) != MERC_RET_OK || !device.waitLoggedIn(1, 5000))
         return fail("connect");
     static LateStatic late;
     (void)late;
