@@ -1,4 +1,5 @@
-// Search-reply parses per second and settings-body builds per second.
+// Search-reply parses per second, settings-body builds per second, and the
+// time to read a 1 MiB day-record reply.
 // Usage: camwire_parse_bench [seconds per figure, default 1]
 #include <chrono>
 #include <cstdio>
@@ -22,18 +23,35 @@ const std::string kReply =
     R"("EthSupport":1,"NetInterface":"eth0","RTSPPort":554,"HTTPPort":80,"StreamCount":2,"NetProtocolSet":55,)"
     R"("Status":5,"StreamNumPerChannel":2,"ChannelNum":1,"MERPVersion":65537})";
 
-template <typename Fn> double perSecond(double seconds, Fn &&fn)
+template <typename Fn> double perSecond(double seconds, Fn &&fn, int batch = 100)
 {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     long count = 0;
     const auto start = Clock::now();
     while (Clock::now() < end) {
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < batch; ++i)
             fn();
-        count += 100;
+        count += batch;
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     return static_cast<double>(count) / elapsed;
+}
+
+// A day-record reply of about `bytes` bytes: fragments of one minute each.
+std::string dayReply(std::size_t bytes)
+{
+    std::string list;
+    int minute = 0;
+    while (list.size() < bytes) {
+        char entry[96];
+        const int begin = minute % (24 * 60);
+        const int end = begin + 1 == 24 * 60 ? begin : begin + 1;
+        std::snprintf(entry, sizeof entry, R"(%s{"BeginTime":"20240105T%02d%02d00","EndTime":"20240105T%02d%02d00"})",
+                      list.empty() ? "" : ",", begin / 60, begin % 60, end / 60, end % 60);
+        list += entry;
+        ++minute;
+    }
+    return R"({"SumNum":)" + std::to_string(minute) + R"(,"VodList":[)" + list + "]}";
 }
 
 } // namespace
@@ -69,9 +87,22 @@ int main(int argc, char **argv)
             ++failures;
     });
 
+    const std::string day = dayReply(1 << 20);
+    int fragments = 0;
+    const double dayParses = perSecond(
+        seconds,
+        [&] {
+            VodQueryDayResult result;
+            if (KMessageParse::parseVodQueryDayResult(day.data(), static_cast<int>(day.size()), result) != 0)
+                ++failures;
+            fragments = result.fragments.size();
+        },
+        1);
+
     std::printf("search reply parses per second: %.0f\n", parses);
     std::printf("OSD body builds per second: %.0f\n", osdBuilds);
     std::printf("GB28181 body builds per second: %.0f\n", gbBuilds);
+    std::printf("1 MiB day-record reply (%d fragments): %.1f ms per parse\n", fragments, 1000.0 / dayParses);
     if (failures != 0) {
         std::printf("failures: %ld\n", failures);
         return 1;

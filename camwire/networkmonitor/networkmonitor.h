@@ -18,7 +18,7 @@ struct NetAdapter {
     QString description;
     unsigned int macLength = 0;
     unsigned char mac[8] = {};
-    QVector<QPair<QString, QString>> addresses; // (IPv4 address, mask)
+    QVector<QPair<QString, QString>> addresses; // (IPv4 address, mask), in the system's order
     QVector<QPair<QString, QString>> gateways;  // (gateway, mask)
 };
 
@@ -34,7 +34,8 @@ class NetworkMonitor
     NetworkMonitor(const NetworkMonitor &) = delete;
     NetworkMonitor &operator=(const NetworkMonitor &) = delete;
 
-    // The connected adapters (up, with a carrier and an IPv4 address): 0, or
+    // The connected adapters (up, with a carrier), each with every IPv4
+    // address it has, or with ("0.0.0.0", "0.0.0.0") when it has none: 0, or
     // -1 when the system refuses the query. The vector is cleared first.
     int getNetworkConnections(QVector<NetAdapter> &adapters);
 

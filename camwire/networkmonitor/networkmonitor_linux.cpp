@@ -1,14 +1,23 @@
-// The Linux side of the network monitor: adapters from getifaddrs and change
-// events from rtnetlink (both through plat_net), gateways from the routing
-// table over rtnetlink. All of them see the calling thread's namespace.
+// The Linux side of the network monitor: adapters and their IPv4 addresses
+// from getifaddrs, change events from rtnetlink (through plat_net), gateways
+// from the routing table over rtnetlink. All of them see the calling
+// thread's namespace.
 
 #include "networkmonitor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +29,54 @@ namespace
 {
 
 constexpr int kRouteQueryTimeoutMs = 500;
+// What an adapter without an IPv4 address is listed with, address and mask.
+const char kNoAddress[] = "0.0.0.0";
+
+// One interface as getifaddrs lists it.
+struct Interface {
+    std::string name;
+    unsigned flags = 0;
+    unsigned char mac[6] = {};
+    bool hasMac = false;
+    std::vector<std::pair<uint32_t, uint32_t>> addresses; // (IPv4, mask), network byte order
+};
+
+// Every interface with its IPv4 addresses, both in the system's order; false
+// when the system refuses the query.
+bool listInterfaces(std::vector<Interface> &out)
+{
+    out.clear();
+    ifaddrs *head = nullptr;
+    if (getifaddrs(&head) != 0)
+        return false;
+    for (ifaddrs *it = head; it != nullptr; it = it->ifa_next) {
+        if (it->ifa_name == nullptr)
+            continue;
+        auto found = std::find_if(out.begin(), out.end(), [it](const Interface &i) { return i.name == it->ifa_name; });
+        if (found == out.end()) {
+            out.emplace_back();
+            found = out.end() - 1;
+            found->name = it->ifa_name;
+        }
+        found->flags = it->ifa_flags;
+        if (it->ifa_addr == nullptr)
+            continue;
+        if (it->ifa_addr->sa_family == AF_PACKET) {
+            const auto *ll = reinterpret_cast<const sockaddr_ll *>(it->ifa_addr);
+            if (ll->sll_halen == sizeof found->mac) {
+                std::memcpy(found->mac, ll->sll_addr, sizeof found->mac);
+                found->hasMac = true;
+            }
+        } else if (it->ifa_addr->sa_family == AF_INET) {
+            const uint32_t address = reinterpret_cast<const sockaddr_in *>(it->ifa_addr)->sin_addr.s_addr;
+            const uint32_t mask =
+                it->ifa_netmask ? reinterpret_cast<const sockaddr_in *>(it->ifa_netmask)->sin_addr.s_addr : 0;
+            found->addresses.emplace_back(address, mask);
+        }
+    }
+    freeifaddrs(head);
+    return true;
+}
 
 // Default gateways per interface index, read from the main routing table.
 QVector<QPair<unsigned, uint32_t>> defaultGateways()
@@ -114,28 +171,36 @@ bool NetworkMonitor::watching() const
 int NetworkMonitor::getNetworkConnections(QVector<NetAdapter> &adapters)
 {
     adapters.clear();
-    std::vector<plat::NetAdapter> list;
-    if (!plat::listAdapters(list, false)) {
+    std::vector<Interface> list;
+    if (!listInterfaces(list)) {
         CW_LOG_ERROR("(nwmnt)get network connections err %d", errno);
         return -1;
     }
     const QVector<QPair<unsigned, uint32_t>> gateways = defaultGateways();
-    for (const plat::NetAdapter &a : list) {
-        if (!a.up || !a.running || a.loopback)
+    for (const Interface &i : list) {
+        // Connected: up with a carrier. An address is not needed: an adapter
+        // still without one is listed with 0.0.0.0, gets the sniffer, and its
+        // broadcast service waits for a real address.
+        if (!(i.flags & IFF_UP) || !(i.flags & IFF_RUNNING) || (i.flags & IFF_LOOPBACK))
             continue;
         NetAdapter adapter;
         adapter.kind = 0;
-        adapter.name = QString::fromStdString(a.name);
+        adapter.name = QString::fromStdString(i.name);
         adapter.description = adapter.name;
-        if (a.hasMac) {
-            adapter.macLength = static_cast<unsigned>(a.mac.size());
-            std::memcpy(adapter.mac, a.mac.data(), a.mac.size());
+        if (i.hasMac) {
+            adapter.macLength = sizeof i.mac;
+            std::memcpy(adapter.mac, i.mac, sizeof i.mac);
         }
-        const QString mask = QString::fromStdString(plat::ipv4Text(a.netmask));
-        adapter.addresses.append(qMakePair(QString::fromStdString(plat::ipv4Text(a.address)), mask));
+        for (const auto &a : i.addresses)
+            adapter.addresses.append(qMakePair(QString::fromStdString(plat::ipv4Text(a.first)),
+                                               QString::fromStdString(plat::ipv4Text(a.second))));
+        if (adapter.addresses.isEmpty())
+            adapter.addresses.append(qMakePair(QString::fromLatin1(kNoAddress), QString::fromLatin1(kNoAddress)));
+        const QString gatewayMask = adapter.addresses.first().second;
+        const unsigned index = if_nametoindex(i.name.c_str());
         for (const auto &g : gateways)
-            if (g.first == a.index)
-                adapter.gateways.append(qMakePair(QString::fromStdString(plat::ipv4Text(g.second)), mask));
+            if (index != 0 && g.first == index)
+                adapter.gateways.append(qMakePair(QString::fromStdString(plat::ipv4Text(g.second)), gatewayMask));
         adapters.append(adapter);
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include "camwire_log.h"
+#include "exit/plat_exit.h"
 #include "onvif/onvifmanager.h"
 
 namespace
@@ -83,6 +84,15 @@ bool isResultStarted(int result)
     return result == kLdrpOk || result == kLdrpRunning;
 }
 
+// A handler still running when the process ends is stopped before any static
+// goes: its thread, its change watch and the ONVIF discovery log through Qt
+// and the application logger, whose statics may have been made after the
+// handler and would be destroyed first.
+void stopHandlerAtExit()
+{
+    NetworkMonitorHandler::instance()->stop();
+}
+
 } // namespace
 
 struct NetworkMonitorHandlerDeleter {
@@ -130,6 +140,8 @@ bool NetworkMonitorHandler::start(int mask, MERC_LDRP_SEARCH_FUNC search, MER_LO
     // Once per process; a later call answers "running" and keeps the first
     // callbacks, which is what a restart of the handler wants.
     merc_ldrp_init(&ops);
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { plat::runBeforeStaticDestruction(&stopHandlerAtExit); });
     if (QObject::thread() != &thread)
         moveToThread(&thread);
     thread.start(QThread::InheritPriority);

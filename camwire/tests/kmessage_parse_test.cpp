@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -470,5 +471,99 @@ TEST(ParseLanSearch, HostileBodies)
     for (const std::string &text : bodies) {
         KDevSrchUserData d;
         EXPECT_EQ(parseSearch(text, d), -1) << text.substr(0, 40);
+    }
+}
+
+namespace
+{
+
+// Sets the process's time zone for one test and puts the old one back.
+class ScopedTimeZone
+{
+  public:
+    explicit ScopedTimeZone(const char *zone) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    QByteArray old_;
+    bool had_;
+};
+
+} // namespace
+
+// The day list's times are read as QDateTime::fromString reads the pattern
+// "yyyyMMdd'T'HHmmss" in local time, for plain texts and odd ones alike,
+// also around the daylight-saving changes of a zone that has them.
+TEST(ParseTimes, DayListTimesReadAsTheirPatternInLocalTime)
+{
+    const char *texts[] = {
+        "20240105T080000",
+        "19991231T235959",
+        "20000229T120000",
+        "20240229T000000",
+        "00010101T000000",
+        "99991231T235959",
+        "20230229T120000",
+        "20241301T000000",
+        "20240100T000000",
+        "20240132T000000",
+        "20240105T240000",
+        "20240105T236000",
+        "20240105T235960",
+        "20240105 080000",
+        "20240105T08000",
+        "20240105T0800000",
+        "2024015T0800000",
+        "2024-1-5T080000",
+        "+2024105T080000",
+        " 20240105T08000",
+        "20240105T08000 ",
+        "2024o105T080000",
+        "",
+        "20210328T023000",
+        "20210328T015959",
+        "20210328T030000",
+        "20211031T023000",
+        "20211031T025959",
+        "20211031T030000",
+        "20181104T000000",
+        "20181104T003000",
+        "20190216T233000",
+        "20190217T000000",
+    };
+    const auto reference = [](const char *text) {
+        const QDateTime t = QDateTime::fromString(QString::fromUtf8(text), QStringLiteral("yyyyMMdd'T'HHmmss"));
+        return t.isValid() ? t.toSecsSinceEpoch() : std::numeric_limits<long long>::min();
+    };
+    for (const char *zone : {"UTC0", "Europe/Berlin", "America/Sao_Paulo", "Asia/Shanghai"}) {
+        ScopedTimeZone tz(zone);
+        for (const char *text : texts) {
+            SCOPED_TRACE(std::string(zone) + " '" + text + "'");
+            const std::string body =
+                std::string(R"({"SumNum":1,"VodList":[{"BeginTime":")") + text + R"(","EndTime":"20240105T090000"}]})";
+            VodQueryDayResult r;
+            const int rc = KMessageParse::parseVodQueryDayResult(body.data(), static_cast<int>(body.size()), r);
+            const long long expected = reference(text);
+            if (expected == std::numeric_limits<long long>::min()) {
+                EXPECT_EQ(rc, -1);
+                EXPECT_TRUE(r.fragments.isEmpty());
+            } else {
+                EXPECT_EQ(rc, 0);
+                ASSERT_EQ(r.fragments.size(), 1);
+                EXPECT_EQ(r.fragments[0].begin, expected);
+                EXPECT_EQ(r.fragments[0].end, reference("20240105T090000"));
+            }
+        }
     }
 }

@@ -206,3 +206,54 @@ TEST_F(NetworkMonitorTest, AChangeReportedAfterTheMonitorIsGoneLeavesServicesRun
     EXPECT_TRUE(state.present);
     EXPECT_TRUE(state.snifferStarted);
 }
+
+TEST_F(NetworkMonitorTest, AnAdapterWithoutIPv4GetsTheSnifferAndItsBroadcastWaitsForAnAddress)
+{
+    QUILLET_REQUIRE_NETNS();
+    NetnsPeer peer;
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    const std::string name = peer.localInterface();
+    ASSERT_EQ(peer.ipLocal({"addr", "del", peer.localAddress() + "/24", "dev", name}), 0);
+    LogCapture log;
+    ASSERT_TRUE(NetworkMonitorHandler::instance()->start(5, nullptr, nullptr));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(name).snifferStarted; }, 5000));
+    auto state = stateOf(name);
+    EXPECT_TRUE(state.present);
+    ASSERT_EQ(state.adapter.addresses.size(), 1);
+    EXPECT_EQ(state.adapter.addresses.first(), qMakePair(QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0")));
+    mer_nic_info_s info{};
+    ASSERT_EQ(NetworkMonitorHandler::MER_GET_NIC_INFO_FUNC(name.c_str(), &info), 100);
+    EXPECT_STREQ(info.ip, "0.0.0.0");
+
+    // The retry timer keeps asking every 2 s while the adapter has no address.
+    const QString asked = QStringLiteral("(nwmnthd)valid ip addr : 0.0.0.0");
+    ASSERT_TRUE(waitUntil([&] { return log.all().filter(asked).size() >= 3; }, 8000)) << qPrintable(log.joined());
+    EXPECT_FALSE(stateOf(name).broadcastStarted);
+
+    ASSERT_EQ(peer.ipLocal({"addr", "add", "198.18.0.7/24", "dev", name}), 0);
+    ASSERT_TRUE(waitUntil([&] { return stateOf(name).broadcastStarted; }, 8000));
+    EXPECT_EQ(stateOf(name).ldrpAddress, QLatin1String("198.18.0.7"));
+}
+
+TEST_F(NetworkMonitorTest, EveryIPv4AddressOfAnAdapterIsCarriedInOrder)
+{
+    QUILLET_REQUIRE_NETNS();
+    NetnsPeer peer;
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    const std::string name = peer.localInterface();
+    LogCapture log;
+    ASSERT_TRUE(NetworkMonitorHandler::instance()->start(5, nullptr, nullptr));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(name).broadcastStarted; }, 5000));
+
+    ASSERT_EQ(peer.ipLocal({"addr", "add", "198.18.1.1/16", "dev", name}), 0);
+    ASSERT_TRUE(waitUntil([&] { return stateOf(name).adapter.addresses.size() == 2; }, 5000));
+    const auto state = stateOf(name);
+    EXPECT_EQ(state.adapter.addresses[0],
+              qMakePair(QString::fromStdString(peer.localAddress()), QStringLiteral("255.255.255.0")));
+    EXPECT_EQ(state.adapter.addresses[1], qMakePair(QStringLiteral("198.18.1.1"), QStringLiteral("255.255.0.0")));
+    // The address given to merc_ldrp is still one of the adapter's: the
+    // broadcast service stays as it is.
+    EXPECT_TRUE(state.broadcastStarted);
+    EXPECT_EQ(state.ldrpAddress, QString::fromStdString(peer.localAddress()));
+    EXPECT_FALSE(log.contains(QStringLiteral("(nwmnthd)v2 stop bc")));
+}

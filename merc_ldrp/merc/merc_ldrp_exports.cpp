@@ -1,8 +1,8 @@
 // The exported C interface: thin calls into one process-wide library state.
+#include "exit/plat_exit.h"
 #include "ldrp_library.h"
 #include "merc_ldrp.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <unistd.h>
 
@@ -19,10 +19,10 @@ ldrp::Library &library()
 
 pid_t g_initPid = 0;
 
-// Runs before the destructors of every static that existed when the library
-// was initialised (the application's log and search targets among them), and
-// joins every capture and receive thread, so none of them calls into the
-// application while its statics are being destroyed.
+// Runs before the destructors of the program's statics (the application's
+// log and search targets among them, also those made after the library was
+// initialised), and joins every capture and receive thread, so none of them
+// calls into the application while its statics are being destroyed.
 void shutdownAtExit()
 {
     // A forked child that calls exit() has none of the parent's threads.
@@ -35,7 +35,7 @@ void registerExitShutdown()
     static std::once_flag once;
     std::call_once(once, [] {
         g_initPid = getpid();
-        std::atexit(&shutdownAtExit);
+        plat::runBeforeStaticDestruction(&shutdownAtExit);
     });
 }
 

@@ -56,6 +56,13 @@ LogBook &book()
     return instance;
 }
 
+// A static made after the library started, as a program's logger or Qt makes
+// theirs late: it is destroyed before every earlier static, and the library's
+// threads must be gone by then too.
+struct LateStatic {
+    ~LateStatic() { LogBook::destroyed = true; }
+};
+
 void onLog(uint8_t, const char *line)
 {
     if (LogBook::destroyed.load()) {
@@ -166,6 +173,8 @@ int main(int argc, char **argv)
         if (!waitLogged(" exit", 20000))
             return fail("capture thread did not end with its adapter");
     }
+    static LateStatic late;
+    (void)late;
     std::printf("scenario %s set up\n", mode.c_str());
     std::fflush(stdout);
     mainReturned = true;

@@ -1,7 +1,8 @@
 // A process that ends while merc_ldrp's transports run: the library stops
 // every sniffer and the UDP service at exit and waits for their threads,
 // also for a capture thread that had already ended with its adapter, and
-// no thread calls back into the program once its statics are destroyed.
+// no thread calls back into the program once its statics are destroyed,
+// also those made after the library started.
 // Each case runs the helper program in a child process and reads its
 // output, sanitizer reports included.
 #include "process_runner.h"

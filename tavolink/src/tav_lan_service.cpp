@@ -1,6 +1,7 @@
 // LAN service exports: start and stop of the transports, sending one message,
 // and the search.
 #include "plat_net.h"
+#include "tav_exit.h"
 #include "tav_lan_dispatch.h"
 #include "tav_lan_transport.h"
 #include "tav_log.h"
@@ -78,6 +79,7 @@ TAVO_API int TAVO_StartLanService(unsigned int ability, TAVO_LAN_SEARCH_CALLBACK
 
     lan.ability = ability & kAllAbilities;
     lan.running = true;
+    tav_exit_arm();
     // Adapters are followed through kernel notifications; without them the
     // service still serves the adapters present now.
     lan.watch.start([&lan] { tav_lan_network_changed(lan.ability); });

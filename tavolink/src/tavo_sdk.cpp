@@ -1,6 +1,7 @@
 // TAVO_Init / TAVO_Release, the request over a session, the TCP dispatcher.
 #include "tavo_sdk.h"
 
+#include "tav_exit.h"
 #include "tav_log.h"
 #include "tcp_client.h"
 
@@ -84,6 +85,7 @@ TAVO_EXTERN_C TAVO_API int TAVO_Init(const char *client_name, int session_count,
     s.disk_format_cb = disk_format_cb;
     s.notify_cb = notify_cb;
     s.initialized = true;
+    tav_exit_arm();
     return TAV_RET_OK;
 }
 

@@ -2,6 +2,7 @@
 // operations that callers run on sessions.
 #include "tcp_client.h"
 
+#include "tav_exit.h"
 #include "tav_log.h"
 #include "tav_socket.h"
 #include "tcp_session.h"
@@ -478,14 +479,20 @@ int tcp_client_reset_send_buffer(void *handle)
 void tcp_client_report_state(tcp_rua_s &rua, int state)
 {
     tcp_state_fn fn = client().on_state.load();
-    if (fn)
-        fn(rua.handle(), state, rua.user_context);
+    if (fn == nullptr || !tav_callback_enter())
+        return;
+    fn(rua.handle(), state, rua.user_context);
+    tav_callback_leave();
 }
 
 int tcp_client_dispatch(tcp_rua_s &rua, const uint8_t *msg, int len)
 {
     tcp_message_fn fn = client().on_message.load();
-    return fn ? fn(rua.handle(), msg, len, rua.user_context) : TAV_RET_INVALID_MSG;
+    if (fn == nullptr || !tav_callback_enter())
+        return TAV_RET_INVALID_MSG;
+    const int result = fn(rua.handle(), msg, len, rua.user_context);
+    tav_callback_leave();
+    return result;
 }
 
 void tcp_client_release_session(const tcp_rua_ptr &rua)

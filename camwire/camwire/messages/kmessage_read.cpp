@@ -1,6 +1,8 @@
 // Readers of the devices' JSON answers and search replies.
 
 #include <cstring>
+#include <limits>
+#include <unordered_map>
 
 #include "camwire_log.h"
 #include "json_access.h"
@@ -109,12 +111,77 @@ int readEncodeAudio(const cJSON *root, KAudioEncPara &audio, int base)
     return 0;
 }
 
-// Local or UTC time from a text of the given pattern; invalid when the text
-// does not match.
-QDateTime readTime(const cJSON *item, const QString &pattern)
+// Local times of the pattern "yyyyMMdd'T'HHmmss" in seconds since the epoch,
+// as QDateTime::fromString reads them. A day reply holds thousands of these,
+// and fromString interprets its pattern anew for each. The plain form
+// (exactly fifteen characters, every field digits in range) on a date whose
+// UTC offset is the same all day and in the hours around it is worked out
+// from the date's offset, found once per date; anything else (odd texts,
+// and the days on which daylight saving changes, with their gaps and
+// doubled hours) is left to fromString, which decides as it always did.
+class CompactLocalTimeReader
 {
-    return QDateTime::fromString(QString::fromUtf8(toText(item)), pattern);
-}
+  public:
+    // False when the text is no valid time.
+    bool read(const cJSON *item, qint64 &secs)
+    {
+        const char *text = toText(item);
+        if (text != nullptr && std::strlen(text) == 15 && text[8] == 'T') {
+            const int century = twoDigits(text);
+            const int yearInCentury = twoDigits(text + 2);
+            const QDate date(century * 100 + yearInCentury, twoDigits(text + 4), twoDigits(text + 6));
+            const QTime time(twoDigits(text + 9), twoDigits(text + 11), twoDigits(text + 13));
+            int offset = 0;
+            if (century >= 0 && yearInCentury >= 0 && date.isValid() && time.isValid() && steadyOffset(date, offset)) {
+                secs = utcMidnight(date) + time.msecsSinceStartOfDay() / 1000 - offset;
+                return true;
+            }
+        }
+        const QDateTime t =
+            QDateTime::fromString(QString::fromUtf8(text != nullptr ? text : ""), QStringLiteral("yyyyMMdd'T'HHmmss"));
+        if (!t.isValid())
+            return false;
+        secs = t.toSecsSinceEpoch();
+        return true;
+    }
+
+  private:
+    static constexpr qint64 kUnixEpochJulianDay = 2440588;
+    static constexpr int kMarginS = 15 * 3600; // beyond any UTC offset of a day's edges
+    static constexpr int kSampleStepS = 1800;  // no offset lasts shorter than this
+
+    static int twoDigits(const char *text)
+    {
+        const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : -1; };
+        const int high = digit(text[0]);
+        const int low = digit(text[1]);
+        return high < 0 || low < 0 ? -1 : high * 10 + low;
+    }
+
+    static qint64 utcMidnight(const QDate &date) { return (date.toJulianDay() - kUnixEpochJulianDay) * 86400; }
+
+    // The date's UTC offset when local time keeps it from well before the
+    // day begins until well after it ends.
+    bool steadyOffset(const QDate &date, int &offset)
+    {
+        const qint64 day = date.toJulianDay();
+        auto it = offsets_.find(day);
+        if (it == offsets_.end()) {
+            const qint64 first = utcMidnight(date) - kMarginS;
+            const qint64 last = utcMidnight(date) + 86400 + kMarginS;
+            int seen = QDateTime::fromSecsSinceEpoch(first, Qt::LocalTime).offsetFromUtc();
+            bool steady = true;
+            for (qint64 s = first + kSampleStepS; steady && s <= last; s += kSampleStepS)
+                steady = QDateTime::fromSecsSinceEpoch(s, Qt::LocalTime).offsetFromUtc() == seen;
+            it = offsets_.emplace(day, steady ? seen : kNotSteady).first;
+        }
+        offset = it->second;
+        return offset != kNotSteady;
+    }
+
+    static constexpr int kNotSteady = std::numeric_limits<int>::min();
+    std::unordered_map<qint64, int> offsets_;
+};
 
 // A "yyyy-MM-dd HH:mm:ss" UTC time. Date and time are read apart and joined
 // as UTC: read whole, the text would first be taken as local time, and a UTC
@@ -569,21 +636,21 @@ int KMessageParse::parseVodQueryDayResult(const char *text, int len, VodQueryDay
         const cJSON *list = member(root.get(), "VodList");
         if (!cJSON_IsArray(list))
             return 0;
-        const QString pattern = QStringLiteral("yyyyMMdd'T'HHmmss");
+        CompactLocalTimeReader times;
         const cJSON *element = nullptr;
         cJSON_ArrayForEach(element, list)
         {
             // A missing or unreadable time fails the same step: a fragment with a
             // meaningless time would be worse than none.
-            const QDateTime begin = readTime(member(element, "BeginTime"), pattern);
-            if (!begin.isValid())
+            qint64 begin = 0;
+            if (!times.read(member(element, "BeginTime"), begin))
                 return 3;
-            const QDateTime end = readTime(member(element, "EndTime"), pattern);
-            if (!end.isValid())
+            qint64 end = 0;
+            if (!times.read(member(element, "EndTime"), end))
                 return 4;
             VodFragment fragment;
-            fragment.begin = begin.toSecsSinceEpoch();
-            fragment.end = end.toSecsSinceEpoch();
+            fragment.begin = begin;
+            fragment.end = end;
             result.fragments.append(fragment);
         }
         return 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "../log_capture.h"
 #include "stream_frame_queue.h"
 #include "sync/plat_semaphore.h"
@@ -104,17 +106,37 @@ TEST_F(DeviceFrames, WritersFindTheSlotByLibraryHandle)
     EXPECT_EQ(buffer.frame()->padLength, 5u);
 }
 
-TEST_F(DeviceFrames, UnknownHandlesAreLoggedOnlyAFewTimes)
+// Exit status of the child below: 0 when each writer logged exactly its first
+// four misses, naming the handle; else 10 + the number of lines seen.
+int unknownHandleLogStatus(TestDevice &device)
 {
     LogCapture log;
     int stranger = 0;
     const auto payload = pattern(8, 1);
     KVideoFrame video = videoFrame(payload);
-    for (int i = 0; i < 10; ++i)
+    KAudioFrame audio = audioFrame(payload);
+    for (int i = 0; i < 10; ++i) {
         device.onLiveVideoData(&stranger, -1, -1, &video);
+        device.onLiveAudioData(&stranger, -1, -1, &audio);
+    }
     // A null handle never matches a slot without handle.
     device.onLiveVideoData(nullptr, -1, -1, &video);
-    EXPECT_LE(log.all().filter(QStringLiteral("can not find handle")).size(), 4);
+    const QStringList lines = log.all().filter(QStringLiteral("can not find handle"));
+    const QString named = QString::asprintf("can not find handle %p", static_cast<void *>(&stranger));
+    return lines.size() == 8 && lines.filter(named).size() == 8 ? 0 : 10 + lines.size();
+}
+
+TEST_F(DeviceFrames, UnknownHandlesAreLoggedOnlyAFewTimes)
+{
+    // The miss counters are process-wide: the count is taken in a fresh
+    // process of its own, so misses of other tests cannot use up the lines.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(unknownHandleLogStatus(device)), ::testing::ExitedWithCode(0), "");
+
+    int stranger = 0;
+    const auto payload = pattern(8, 1);
+    KVideoFrame video = videoFrame(payload);
+    device.onLiveVideoData(&stranger, -1, -1, &video);
     for (int i = 0; i < device.getStreamSlotCount(); ++i)
         EXPECT_EQ(device.readFrame(i / 2, i % 2, buffer.frame(), buffer.size(), 0), RetTimeout);
 }

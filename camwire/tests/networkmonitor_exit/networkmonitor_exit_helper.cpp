@@ -15,12 +15,19 @@
 // as root) holding an up veth pair, so nothing it sends leaves it. Exit
 // status 0 when the scenario was set up; the caller reads the sanitizer
 // output.
+//
+// The last static the program makes, after the scenario, changes the
+// adapter's address when it is destroyed and waits a little: a change watch
+// still running then would log, and every camwire log line written from then
+// on is printed as "log after exit: <line>".
+#include "camwire_log.h"
 #include "knetsdk.h"
 #include "networkmonitor/networkmonitorhandler.h"
 #include "process_runner.h"
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <cstdio>
@@ -67,6 +74,27 @@ bool servicesStarted(bool withBroadcast)
     return false;
 }
 
+std::atomic<bool> lateStaticGone{false};
+
+void onLog(camwire::LogLevel, const QString &message)
+{
+    if (lateStaticGone.load()) {
+        std::printf("log after exit: %s\n", qUtf8Printable(message));
+        std::fflush(stdout);
+    }
+}
+
+// Made after the scenario, as a program's logger or Qt makes its statics
+// late: destroyed before every earlier static.
+struct LateStatic {
+    ~LateStatic()
+    {
+        lateStaticGone = true;
+        ip({"addr", "add", "198.18.0.9/24", "dev", kLocalIface});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+};
+
 int fail(const char *why)
 {
     std::fprintf(stderr, "exit helper: %s\n", why);
@@ -110,6 +138,9 @@ int main(int argc, char **argv)
         if (mode == "sdk-released")
             KNetSdk::Instance()->release();
     }
+    camwire::setLogTap(&onLog);
+    static LateStatic late;
+    (void)late;
     std::printf("scenario %s%s set up\n", mode.c_str(), withApp ? " app" : "");
     std::fflush(stdout);
     return 0;

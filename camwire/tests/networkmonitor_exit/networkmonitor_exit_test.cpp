@@ -1,7 +1,8 @@
 // A program without a QCoreApplication that ends with the network monitor
 // running, stopped, or with the SDK initialised, released or only released:
 // each case runs in a child process and must end cleanly, with no sanitizer
-// report and no thread destroyed while running.
+// report, no thread destroyed while running, and no log line from the
+// monitor's threads once the program's statics are being destroyed.
 #include "process_runner.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ TEST(NetworkMonitorProcessExit, EndsCleanlyInEveryState)
             EXPECT_EQ(status, 0) << output;
             const std::string setUp = std::string("scenario ") + mode + (*app ? " app" : "") + " set up";
             EXPECT_TRUE(contains(output, setUp)) << output;
-            for (const char *fault : {"Sanitizer", "runtime error", "Destroyed while thread is still running"})
+            for (const char *fault :
+                 {"Sanitizer", "runtime error", "Destroyed while thread is still running", "log after exit"})
                 EXPECT_FALSE(contains(output, fault)) << output;
         }
     }

@@ -199,10 +199,15 @@ TEST(SearchCacheRecord, CompletedFromTheReply)
     EXPECT_EQ(ldrp.peerAddressLength, 64);
     EXPECT_EQ(std::memcmp(ldrp.peerAddress, &laddr, sizeof(laddr)), 0);
 
+    // An ONVIF device is keyed by the serial number its device information
+    // gives; the text fills the 32-byte field but one byte.
+    const char onvifSerial[] = "ONVIF-SN-0198-0018-0000-0009-AB";
+    static_assert(sizeof onvifSerial == sizeof(KDevSrchUserData::SerialNo), "fills the field exactly");
     KDevSrchUserData onvif;
-    std::strcpy(onvif.SerialNo, "http://198.18.0.9/onvif/device_service");
+    std::memcpy(onvif.SerialNo, onvifSerial, sizeof onvifSerial);
     onvif.DeviceRunTime = 77;
     cache.mergeOnvif(onvif);
+    EXPECT_STREQ(onvif.SerialNo, onvifSerial);
     EXPECT_EQ(onvif.source, 16);
     EXPECT_EQ(onvif.cmdProtocol, CmdProtoOnvif);
     EXPECT_EQ(onvif.NetProtocolSet, 7);

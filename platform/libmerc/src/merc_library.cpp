@@ -1,5 +1,6 @@
 #include "merc_library.h"
 
+#include "exit/plat_exit.h"
 #include "merc_connection.h"
 #include "merc_log.h"
 #include "merc_socket.h"
@@ -24,6 +25,15 @@ uint64_t handleNumber(merc_handle_t handle)
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
 }
 
+// Connections left open when the process ends are closed before its statics
+// go: their receive threads call back into the program (log, frames, states)
+// and would otherwise run on while the program's statics and this library's
+// own state are destroyed.
+void releaseAtExit()
+{
+    Library::instance().release();
+}
+
 } // namespace
 
 Library &Library::instance()
@@ -44,6 +54,8 @@ int Library::init(const merc_init_param_s *param)
         callbacks_ = *param;
         setLogSink(param->log, param->log_level);
     }
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { plat::runBeforeStaticDestruction(&releaseAtExit); });
     MERC_LOGI("merc library initialised, protocol 0x%x", unsigned(MERC_PROTOCOL_VERSION));
     return MERC_RET_OK;
 }

@@ -1,0 +1,95 @@
+// A program that ends with a TAVO session open, for the exit test: once the
+// process ends no session thread may call back into the program, even when
+// the camera goes away while the program's statics are destroyed.
+//
+// Statics are made in this order: a slow one (its destruction waits a
+// while), the fake camera, then, after the session is up, a late one. At exit
+// they go in the reverse order: the late static first (from then on a
+// callback is reported as "callback after exit: <state>"), then the camera,
+// which closes the session's connection, then the slow one, which gives the
+// session thread time to notice. Exit status 0 when the session was up.
+#include "fake_tavo_camera.h"
+#include "tavolink.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int kLifetimeLimitS = 30;
+
+std::atomic<bool> lateStaticGone{false};
+std::atomic<int> lastState{-1};
+
+struct SlowStatic {
+    ~SlowStatic() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+};
+
+struct LateStatic {
+    ~LateStatic() { lateStaticGone = true; }
+};
+
+quillet::test::FakeTavoCamera &camera()
+{
+    static quillet::test::FakeTavoCamera instance;
+    return instance;
+}
+
+void onConnect(void *, int state, void *)
+{
+    lastState = state;
+    if (lateStaticGone.load()) {
+        std::printf("callback after exit: %d\n", state);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+// The session thread is still running when the process ends, on purpose; the
+// per-thread state OpenSSL made for its log-in digest is freed only when a
+// thread ends, so LeakSanitizer would report it.
+extern "C" __attribute__((visibility("default"))) const char *__lsan_default_suppressions()
+{
+    return "leak:CRYPTO_zalloc\n";
+}
+
+namespace
+{
+
+int fail(const char *why)
+{
+    std::fprintf(stderr, "exit helper: %s\n", why);
+    return 2;
+}
+
+} // namespace
+
+int main()
+{
+    alarm(kLifetimeLimitS); // never outlive a stuck test
+    static SlowStatic slow;
+    (void)slow;
+    if (!camera().start())
+        return fail("fake camera");
+    if (TAVO_Init("exit-helper", 4, 0, 1, &onConnect, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
+        TAV_RET_OK)
+        return fail("init");
+    void *session = nullptr;
+    if (TAVO_Connect(0, 0, camera().address().c_str(), 8600, 0, "admin", "secret", nullptr, 0, nullptr, 1000,
+                     &session) != TAV_RET_OK)
+        return fail("connect");
+    for (int i = 0; i < 500 && lastState != TAV_CONN_CONNECTED; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (lastState != TAV_CONN_CONNECTED)
+        return fail("session did not come up");
+    static LateStatic late;
+    (void)late;
+    std::printf("scenario session set up\n");
+    std::fflush(stdout);
+    return 0;
+}
