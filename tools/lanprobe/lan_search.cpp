@@ -1,4 +1,5 @@
 #include "lan_search.h"
+#include "value_checks.h"
 
 #include <arpa/inet.h>
 
@@ -102,10 +103,17 @@ unsigned abilityFromText(const std::string &text)
 
 bool startLan(unsigned ability)
 {
+    if ((ability & TAV_LAN_SRV_LDRP) && !rawEthernetPermitted()) {
+        if (ability == TAV_LAN_SRV_LDRP) {
+            std::fprintf(stderr, "lanprobe: cannot use raw Ethernet: %s\n", kRawEthernetOffReason);
+            return false;
+        }
+        std::fprintf(stderr, "lanprobe: raw Ethernet is off: %s; using UDP only\n", kRawEthernetOffReason);
+        ability &= ~static_cast<unsigned>(TAV_LAN_SRV_LDRP);
+    }
     const int rc = TAVO_StartLanService(ability, &onSearchReply);
     if (rc != TAV_RET_OK) {
-        std::fprintf(stderr, "lanprobe: the LAN service did not start (%d)%s\n", rc,
-                     (ability & TAV_LAN_SRV_LDRP) ? "; raw Ethernet needs CAP_NET_RAW" : "");
+        std::fprintf(stderr, "lanprobe: the LAN service did not start (%d)\n", rc);
         return false;
     }
     return true;
