@@ -85,7 +85,8 @@ int sendSetting(const Arguments &args, const Target &target, const char *what, B
     } else {
         std::printf("%s found at %s by %s\n", target.serial.c_str(), camera.from.c_str(), transportName(camera.kind));
         const std::string body = build(args, camera);
-        status = reportResult(target.serial, what, setter(body.c_str(), static_cast<int>(body.size() + 1), &camera.record));
+        status =
+            reportResult(target.serial, what, setter(body.c_str(), static_cast<int>(body.size() + 1), &camera.record));
     }
     TAVO_StopLanService();
     return status;
@@ -145,9 +146,9 @@ std::string netBody(const Arguments &args, const FoundCamera &camera)
     // unless the user names another.
     const std::string mac = args.has("mac") ? args.text("mac") : camera.mac;
     return "{\"NvrMac\":\"\",\"MAC\":\"" + jsonEscape(mac) + "\",\"SerialNo\":\"" + jsonEscape(args.text("serial")) +
-           "\",\"DHCP\":" + (args.has("dhcp") ? "1" : "0") + ",\"Address\":\"" + args.text("ip") +
-           "\",\"Submask\":\"" + args.text("mask", "255.255.255.0") + "\",\"GateWay\":\"" + args.text("gateway") +
-           "\",\"DNS\":\"" + args.text("dns") + "\",\"LockDefault\":false}";
+           "\",\"DHCP\":" + (args.has("dhcp") ? "1" : "0") + ",\"Address\":\"" + args.text("ip") + "\",\"Submask\":\"" +
+           args.text("mask", "255.255.255.0") + "\",\"GateWay\":\"" + args.text("gateway") + "\",\"DNS\":\"" +
+           args.text("dns") + "\",\"LockDefault\":false}";
 }
 
 int runSetNet(const Arguments &args)
@@ -162,7 +163,7 @@ int runSetNet(const Arguments &args)
         for (const char *other : {"ip", "mask", "gateway", "dns", "mac", "dhcp"})
             if (args.has(other))
                 return usageError(std::string("--json is the whole body: give it alone, or --") + other +
-                              " and the other fields");
+                                  " and the other fields");
         return sendSetting(args, target, "set-net", &jsonText, &TAVO_LanSetNet);
     }
     std::string ip, gateway, dns;
@@ -172,7 +173,8 @@ int runSetNet(const Arguments &args)
     if (args.has("mask") && !isSubnetMask(args.text("mask")))
         return usageError("--mask: invalid subnet mask '" + args.text("mask") + "'");
     if (args.has("mac") && !isMac(args.text("mac")))
-        return usageError("--mac: invalid MAC address '" + args.text("mac") + "' (want six hex pairs, 02:00:5e:00:00:01)");
+        return usageError("--mac: invalid MAC address '" + args.text("mac") +
+                          "' (want six hex pairs, 02:00:5e:00:00:01)");
     return sendSetting(args, target, "set-net", &netBody, &TAVO_LanSetNet);
 }
 

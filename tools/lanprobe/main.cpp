@@ -29,8 +29,7 @@ int main(int argc, char **argv)
     const std::string first = argv[1];
     if (first == "--help" || first == "-h" || first == "help") {
         // "help COMMAND" is the same as "COMMAND --help".
-        const lanprobe::Command *command =
-            argc > 2 ? lanprobe::CommandRegistry::instance().find(argv[2]) : nullptr;
+        const lanprobe::Command *command = argc > 2 ? lanprobe::CommandRegistry::instance().find(argv[2]) : nullptr;
         if (argc > 2 && command == nullptr) {
             std::fprintf(stderr, "lanprobe: unknown command '%s'\n", argv[2]);
             return 2;

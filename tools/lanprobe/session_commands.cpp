@@ -95,8 +95,7 @@ class Session
     // Nothing is sent before this passed.
     bool check()
     {
-        if (!ipv4Option(args_, "ip", true, &ip_) ||
-            !numberOption(args_, "channel", 0, 255, 0, &channel_) ||
+        if (!ipv4Option(args_, "ip", true, &ip_) || !numberOption(args_, "channel", 0, 255, 0, &channel_) ||
             !numberOption(args_, "timeout-ms", 1, 60000, 5000, &timeoutMs_))
             return false;
         user_ = args_.text("user", "admin");
@@ -196,9 +195,9 @@ int runSessionOsd(const Arguments &args)
 } // namespace lanprobe
 
 #define LANPROBE_LOGIN_HELP                                                                                            \
-    "--ip is the camera's IPv4 address (TCP port 8600), --user its user name (default admin, at most 32\n"            \
-    "bytes), --channel 0-255, --timeout-ms 1-60000. The password comes from LANPROBE_PASSWORD, from\n"               \
-    "standard input with --password-stdin, or from a prompt; --password P also works but shows it to\n"              \
+    "--ip is the camera's IPv4 address (TCP port 8600), --user its user name (default admin, at most 32\n"             \
+    "bytes), --channel 0-255, --timeout-ms 1-60000. The password comes from LANPROBE_PASSWORD, from\n"                 \
+    "standard input with --password-stdin, or from a prompt; --password P also works but shows it to\n"                \
     "every local user in the process list. It is never printed."
 
 LANPROBE_COMMAND(connect, "connect",
@@ -206,7 +205,8 @@ LANPROBE_COMMAND(connect, "connect",
                  "Logs in over TCP, stays connected for --seconds (0-3600, default 5) and prints the session's\n"
                  "states.\n" LANPROBE_LOGIN_HELP,
                  "ip= user= password= password-stdin channel= seconds= timeout-ms=", lanprobe::runConnect);
-LANPROBE_COMMAND(session_osd, "session-set-osd",
-                 "session-set-osd --ip A [--user U] [--password-stdin] [--json BODY] [--channel N] [--timeout-ms N]",
-                 "Logs in and sends the on-screen display setting (a JSON object) on the session.\n" LANPROBE_LOGIN_HELP,
-                 "ip= user= password= password-stdin channel= timeout-ms= json=", lanprobe::runSessionOsd);
+LANPROBE_COMMAND(
+    session_osd, "session-set-osd",
+    "session-set-osd --ip A [--user U] [--password-stdin] [--json BODY] [--channel N] [--timeout-ms N]",
+    "Logs in and sends the on-screen display setting (a JSON object) on the session.\n" LANPROBE_LOGIN_HELP,
+    "ip= user= password= password-stdin channel= timeout-ms= json=", lanprobe::runSessionOsd);

@@ -94,8 +94,9 @@ int main(int argc, char **argv)
     KNetSdk *sdk = KNetSdk::Instance();
     // Without raw capture the SDK starts its UDP transports only.
     if (!sdk->checkNpcap())
-        std::fprintf(stderr, "sdkprobe: raw Ethernet is off: this process may not capture raw frames (needs "
-                             "CAP_NET_RAW: run as root, or setcap cap_net_raw+ep on sdkprobe); searching by UDP only\n");
+        std::fprintf(stderr,
+                     "sdkprobe: raw Ethernet is off: this process may not capture raw frames (needs "
+                     "CAP_NET_RAW: run as root, or setcap cap_net_raw+ep on sdkprobe); searching by UDP only\n");
 
     std::map<std::string, KDevSrchUserData> merged;
     int reports = 0;

@@ -22,8 +22,8 @@ struct IntOption {
 };
 
 const IntOption kIntOptions[] = {
-    {"--passes", 1, 100, &Options::passes},    {"--wait", 0, 60000, &Options::waitMs},
-    {"--mask", 0, 0xFFFF, &Options::mask},     {"--dedup", 0, 600000, &Options::dedupMs},
+    {"--passes", 1, 100, &Options::passes},     {"--wait", 0, 60000, &Options::waitMs},
+    {"--mask", 0, 0xFFFF, &Options::mask},      {"--dedup", 0, 600000, &Options::dedupMs},
     {"--ready", 100, 60000, &Options::readyMs},
 };
 
@@ -68,8 +68,8 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options *options,
             if (name == candidate.name)
                 option = &candidate;
         if (option == nullptr) {
-            *error = name.compare(0, 1, "-") == 0 ? "unknown option '" + name + "'"
-                                                  : "unexpected argument '" + name + "'";
+            *error =
+                name.compare(0, 1, "-") == 0 ? "unknown option '" + name + "'" : "unexpected argument '" + name + "'";
             return ParseResult::Refused;
         }
         if (!hasValue) {
@@ -97,24 +97,23 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options *options,
 
 void printUsage()
 {
-    std::printf(
-        "usage: sdkprobe [options]\n\n"
-        "Starts the device SDK, waits until its LAN service can search, runs search passes and\n"
-        "prints the merged search records: one line per camera, however many transports it\n"
-        "answered by.\n\n"
-        "  --passes N     search passes (1-100, default 1)\n"
-        "  --wait MS      time to collect replies after each pass (0-60000, default 3000)\n"
-        "  --mask M       what to search besides TAVO: 0x1 LDRP broadcast, 0x4 LDRP raw Ethernet,\n"
-        "                 0x8000 ONVIF, or a sum (default 0x5)\n"
-        "  --dedup MS     de-duplication window of the search cache (0-600000, default 10000)\n"
-        "  --ready MS     how long to wait for the LAN service before the first pass\n"
-        "                 (100-60000, default 10000)\n"
-        "  --verbose      print every record as it is reported\n"
-        "  --log          write the SDK's log lines to standard error\n"
-        "  -h, --help     this text\n\n"
-        "Raw Ethernet needs CAP_NET_RAW (root, or setcap cap_net_raw+ep on sdkprobe); without it\n"
-        "sdkprobe says so and searches by UDP only.\n"
-        "Exit status: 0 cameras found, 1 a search pass failed or no camera answered, 2 bad usage.\n");
+    std::printf("usage: sdkprobe [options]\n\n"
+                "Starts the device SDK, waits until its LAN service can search, runs search passes and\n"
+                "prints the merged search records: one line per camera, however many transports it\n"
+                "answered by.\n\n"
+                "  --passes N     search passes (1-100, default 1)\n"
+                "  --wait MS      time to collect replies after each pass (0-60000, default 3000)\n"
+                "  --mask M       what to search besides TAVO: 0x1 LDRP broadcast, 0x4 LDRP raw Ethernet,\n"
+                "                 0x8000 ONVIF, or a sum (default 0x5)\n"
+                "  --dedup MS     de-duplication window of the search cache (0-600000, default 10000)\n"
+                "  --ready MS     how long to wait for the LAN service before the first pass\n"
+                "                 (100-60000, default 10000)\n"
+                "  --verbose      print every record as it is reported\n"
+                "  --log          write the SDK's log lines to standard error\n"
+                "  -h, --help     this text\n\n"
+                "Raw Ethernet needs CAP_NET_RAW (root, or setcap cap_net_raw+ep on sdkprobe); without it\n"
+                "sdkprobe says so and searches by UDP only.\n"
+                "Exit status: 0 cameras found, 1 a search pass failed or no camera answered, 2 bad usage.\n");
 }
 
 } // namespace sdkprobe
