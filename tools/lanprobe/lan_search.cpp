@@ -15,6 +15,9 @@ namespace lanprobe
 namespace
 {
 
+// How long a search waits for the LAN service to be able to send.
+constexpr std::chrono::seconds kReadyWait{5};
+
 std::mutex g_mutex;
 std::vector<FoundCamera> g_found;
 void (*g_onNew)(const FoundCamera &) = nullptr;
@@ -127,8 +130,24 @@ std::vector<FoundCamera> searchFor(int seconds, void (*onNew)(const FoundCamera 
         g_found.clear();
         g_onNew = onNew;
     }
+    // The service opens its sockets per adapter on its own threads after it
+    // started; until then a search sends nothing. The time asked for counts
+    // from the first search that went out.
+    const auto readyBy = std::chrono::steady_clock::now() + kReadyWait;
+    int rc = TAVO_LanSearchOnce();
+    while (rc != TAV_RET_OK && std::chrono::steady_clock::now() < readyBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rc = TAVO_LanSearchOnce();
+    }
+    if (rc != TAV_RET_OK) {
+        std::fprintf(stderr, "lanprobe: no search could be sent within %lld s (%d): no usable network interface?\n",
+                     static_cast<long long>(kReadyWait.count()), rc);
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_onNew = nullptr;
+        return {};
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    auto nextSearch = std::chrono::steady_clock::now();
+    auto nextSearch = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < end) {
         if (std::chrono::steady_clock::now() >= nextSearch) {
             TAVO_LanSearchOnce();
