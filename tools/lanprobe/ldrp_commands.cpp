@@ -122,6 +122,12 @@ std::vector<LdrpDevice> devicesOf(const std::vector<LdrpReply> &replies)
             same->replies.push_back(reply);
         }
     }
+    // UDP before raw Ethernet, whichever answered first: the listing and the
+    // record an activation goes to do not depend on arrival order.
+    for (LdrpDevice &device : devices)
+        std::stable_sort(device.replies.begin(), device.replies.end(), [](const LdrpReply &a, const LdrpReply &b) {
+            return a.record.type == MER_LDRP_TYPE_BROADCAST && b.record.type != MER_LDRP_TYPE_BROADCAST;
+        });
     return devices;
 }
 
