@@ -34,13 +34,18 @@ NS_LAN=$NS_PREFIX-lan
 NAMESPACES=("$NS_CLIENT" "$NS_LAN")
 DEVICE_PIDS=()
 
-cleanup() {
+stop_devices() {
   for pid in "${DEVICE_PIDS[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
   for pid in "${DEVICE_PIDS[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
+  DEVICE_PIDS=()
+}
+
+cleanup() {
+  stop_devices
   # Deleting the namespaces also removes the veth pairs and the bridge.
   for ns in "${NAMESPACES[@]}"; do
     ip netns del "$ns" 2>/dev/null || true
@@ -140,6 +145,8 @@ step "lanprobe ldrp-activate (first credentials, AES-encrypted)" activate
 step "sdkprobe (the device SDK: one record per camera, every transport merged)" \
   in_client "$SDKPROBE" --passes 2 --wait 2000
 
+# The devices say goodbye before the summary, not after it.
+stop_devices
 echo
 echo "== summary"
 failed=0
