@@ -1,6 +1,8 @@
 // lanprobe: a test program for the LAN side of the camera protocols.
 #include "command_registry.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +24,11 @@ void printUsage(FILE *out)
 
 int main(int argc, char **argv)
 {
+    // OpenSSL loads its configuration at first use. Done here, on the main
+    // thread, rather than inside the TAVO library's session thread (the
+    // password digest), whose per-thread OpenSSL state would otherwise be
+    // left behind when the program ends while that thread still exists.
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
     if (argc < 2) {
         printUsage(stderr);
         return 2;
