@@ -1,26 +1,74 @@
 #include "command_registry.h"
 
-#include <cstdlib>
+#include <cstdio>
+#include <sstream>
 
 namespace lanprobe
 {
-
-Arguments::Arguments(const std::vector<std::string> &args)
+namespace
 {
-    for (size_t i = 0; i < args.size(); ++i) {
+
+struct OptionKind {
+    bool known = false;
+    bool takesValue = false;
+    bool repeatable = false;
+};
+
+OptionKind lookUp(const char *spec, const std::string &name)
+{
+    std::istringstream words(spec ? spec : "");
+    std::string word;
+    while (words >> word) {
+        OptionKind kind;
+        kind.known = true;
+        if (word.size() > 2 && word.compare(word.size() - 2, 2, "=*") == 0) {
+            kind.takesValue = kind.repeatable = true;
+            word.resize(word.size() - 2);
+        } else if (!word.empty() && word.back() == '=') {
+            kind.takesValue = true;
+            word.pop_back();
+        }
+        if (word == name)
+            return kind;
+    }
+    return {};
+}
+
+} // namespace
+
+Arguments::Arguments(const std::vector<std::string> &args, const char *optionSpec)
+{
+    // --help wins over every other mistake, so that a user who asks for the
+    // usage always gets it.
+    for (const std::string &arg : args)
+        if (arg == "--help" || arg == "-h")
+            help_ = true;
+    if (help_)
+        return;
+    for (size_t i = 0; i < args.size() && error_.empty(); ++i) {
         const std::string &arg = args[i];
-        if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
-            positional_.push_back(arg);
-            continue;
+        if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+            error_ = "unexpected argument '" + arg + "'";
+            break;
         }
         const size_t eq = arg.find('=');
-        if (eq != std::string::npos) {
-            values_.emplace(arg.substr(2, eq - 2), arg.substr(eq + 1));
-        } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-            values_.emplace(arg.substr(2), args[i + 1]);
-            ++i;
+        const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        const OptionKind kind = lookUp(optionSpec, name);
+        if (!kind.known) {
+            error_ = "unknown option '--" + name + "'";
+        } else if (has(name) && !kind.repeatable) {
+            error_ = "option --" + name + " given twice";
+        } else if (!kind.takesValue) {
+            if (eq != std::string::npos)
+                error_ = "option --" + name + " takes no value";
+            else
+                values_.emplace(name, std::string());
+        } else if (eq != std::string::npos) {
+            values_.emplace(name, arg.substr(eq + 1));
+        } else if (i + 1 < args.size()) {
+            values_.emplace(name, args[++i]);
         } else {
-            values_.emplace(arg.substr(2), std::string());
+            error_ = "option --" + name + " needs a value";
         }
     }
 }
@@ -38,23 +86,6 @@ std::vector<std::string> Arguments::all(const std::string &name) const
     for (auto it = range.first; it != range.second; ++it)
         out.push_back(it->second);
     return out;
-}
-
-long Arguments::number(const std::string &name, long fallback, bool *ok) const
-{
-    if (ok)
-        *ok = true;
-    auto it = values_.find(name);
-    if (it == values_.end())
-        return fallback;
-    char *end = nullptr;
-    const long value = std::strtol(it->second.c_str(), &end, 0);
-    if (it->second.empty() || end == nullptr || *end != '\0') {
-        if (ok)
-            *ok = false;
-        return fallback;
-    }
-    return value;
 }
 
 CommandRegistry &CommandRegistry::instance()
@@ -80,6 +111,11 @@ std::vector<Command> CommandRegistry::all() const
     for (const auto &entry : commands_)
         out.push_back(entry.second);
     return out;
+}
+
+void printCommandUsage(const Command &command)
+{
+    std::printf("usage: lanprobe %s\n\n%s\n", command.usage, command.summary);
 }
 
 } // namespace lanprobe

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Demonstration of lanprobe and sdkprobe against three fake TAVO cameras and
-# one fake MERC (LDRP) device, entirely inside two
-# network namespaces made here and removed on exit (whatever happens). The
-# namespaces are joined by a veth pair created directly inside them, so no
-# interface of the root namespace is touched and nothing leaves the machine.
+# one fake MERC (LDRP) device, entirely inside network namespaces made here
+# and removed on exit (whatever happens, Ctrl-C included). Each camera has a
+# namespace of its own, so it answers from its own address and MAC; all of
+# them and the client meet on a bridge in a "lan" namespace, the way cameras
+# and a laptop meet on a switch. Every veth pair is created directly inside
+# the namespaces, so no interface of the root namespace is touched and
+# nothing leaves the machine.
 #
 #   sudo tools/lanprobe/demo.sh [BUILD_DIR]      (default: build)
+#
+# Ends with one line per step (passed/failed); the exit status is 1 when a
+# step failed or found nothing.
 set -euo pipefail
 
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+fi
 BUILD_DIR=${1:-build}
 LANPROBE=$BUILD_DIR/tools/lanprobe/lanprobe
 FAKE_CAMERA=$BUILD_DIR/tests/support/fake_camera/fake_camera
@@ -18,81 +28,134 @@ for program in "$LANPROBE" "$FAKE_CAMERA" "$FAKE_LDRP" "$SDKPROBE"; do
 done
 [[ $(id -u) -eq 0 ]] || { echo "demo: needs root to make network namespaces" >&2; exit 2; }
 
-NS_CLIENT=quillet-demo-client-$$
-NS_CAMERAS=quillet-demo-cameras-$$
-CAMERA_PIDS=()
+NS_PREFIX=quillet-demo-$$
+NS_CLIENT=$NS_PREFIX-client
+NS_LAN=$NS_PREFIX-lan
+NAMESPACES=("$NS_CLIENT" "$NS_LAN")
+DEVICE_PIDS=()
 
-cleanup() {
-  for pid in "${CAMERA_PIDS[@]}"; do
+stop_devices() {
+  for pid in "${DEVICE_PIDS[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
-  for pid in "${CAMERA_PIDS[@]}"; do
+  for pid in "${DEVICE_PIDS[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
-  # Deleting the namespaces also removes the veth pair.
-  ip netns del "$NS_CLIENT" 2>/dev/null || true
-  ip netns del "$NS_CAMERAS" 2>/dev/null || true
+  DEVICE_PIDS=()
+}
+
+cleanup() {
+  stop_devices
+  # Deleting the namespaces also removes the veth pairs and the bridge.
+  for ns in "${NAMESPACES[@]}"; do
+    ip netns del "$ns" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 in_client() { ip netns exec "$NS_CLIENT" "$@"; }
 
-echo "== network: $NS_CLIENT (198.18.0.1) <-> $NS_CAMERAS (198.18.0.11-13)"
-ip netns add "$NS_CLIENT"
-ip netns add "$NS_CAMERAS"
-ip link add qdemo0 netns "$NS_CLIENT" type veth peer name qdemo1 netns "$NS_CAMERAS"
-ip -n "$NS_CLIENT" addr add 198.18.0.1/24 dev qdemo0
-for host in 11 12 13; do
-  ip -n "$NS_CAMERAS" addr add "198.18.0.$host/24" dev qdemo1
-done
-for ns in "$NS_CLIENT" "$NS_CAMERAS"; do
+# A host namespace joined to the bridge: interface qdemo0 with ADDRESS/24.
+add_host() { # NS PORT ADDRESS
+  local ns=$1 port=$2 address=$3
+  ip netns add "$ns"
+  NAMESPACES+=("$ns")
+  ip link add qdemo0 netns "$ns" type veth peer name "$port" netns "$NS_LAN"
+  ip -n "$ns" addr add "$address/24" dev qdemo0
   ip -n "$ns" link set lo up
-done
-ip -n "$NS_CLIENT" link set qdemo0 up
-ip -n "$NS_CAMERAS" link set qdemo1 up
-# Without default routes 255.255.255.255 and multicast have no way out.
-ip -n "$NS_CLIENT" route add default dev qdemo0
-ip -n "$NS_CAMERAS" route add default dev qdemo1
+  ip -n "$ns" link set qdemo0 up
+  # Without a default route 255.255.255.255 and multicast have no way out.
+  ip -n "$ns" route add default dev qdemo0
+  ip -n "$NS_LAN" link set "$port" master qbr
+  ip -n "$NS_LAN" link set "$port" up
+}
 
-echo "== three fake cameras"
-DEMO_PASSWORD=demo-$$-$RANDOM
-serial=1
-for host in 11 12 13; do
-  # `ip netns exec` becomes the camera process itself, so $! is its pid.
-  ip netns exec "$NS_CAMERAS" "$FAKE_CAMERA" --serial "QDEMO000000$serial" --tcp-address "198.18.0.$host" \
-    --user admin --password "$DEMO_PASSWORD" --seconds 120 &
-  CAMERA_PIDS+=($!)
-  serial=$((serial + 1))
+echo "== network: a bridge in $NS_LAN; client 198.18.0.1, cameras 198.18.0.11-13, MERC device 198.18.0.21"
+ip netns add "$NS_LAN"
+ip -n "$NS_LAN" link set lo up
+# Multicast snooping off: the bridge floods multicast like a plain switch.
+ip -n "$NS_LAN" link add qbr type bridge mcast_snooping 0
+ip -n "$NS_LAN" link set qbr up
+add_host "$NS_CLIENT" pclient 198.18.0.1
+for n in 1 2 3; do
+  add_host "$NS_PREFIX-cam$n" "pcam$n" "198.18.0.1$n"
 done
+add_host "$NS_PREFIX-merc" pmerc 198.18.0.21
+
+# One password for the cameras and the client, handed over in the
+# environment: it never appears in the process list.
+DEMO_PASSWORD=demo-$$-$RANDOM
+export FAKE_CAMERA_PASSWORD=$DEMO_PASSWORD
+
+echo "== three fake cameras, each in its own namespace"
+for n in 1 2 3; do
+  # `ip netns exec` becomes the camera process itself, so $! is its pid.
+  ip netns exec "$NS_PREFIX-cam$n" "$FAKE_CAMERA" --serial "QDEMO000000$n" --interface qdemo0 \
+    --tcp-address "198.18.0.1$n" --user admin --seconds 300 &
+  DEVICE_PIDS+=($!)
+done
+unset FAKE_CAMERA_PASSWORD
 echo "== one fake MERC device answering LDRP searches (UDP and raw Ethernet)"
-ip netns exec "$NS_CAMERAS" "$FAKE_LDRP" --iface qdemo1 --udp --raw \
+ip netns exec "$NS_PREFIX-merc" "$FAKE_LDRP" --iface qdemo0 --udp --raw \
   --reply '{"DeviceType":"IPC","SerialNo":"QDEMOMERC001","CloudID":"CQDEMOMERC001","DeviceModel":"MC-100","DeviceName":"IPC","DHCP":0,"Address":"198.18.0.21","Submask":"255.255.255.0","GateWay":"198.18.0.254","DNS":"198.18.0.254","MAC":"02:00:00:00:00:21","SoftwareVersion":"V1.12.55","NetProtocolSet":132}' \
   >/dev/null &
-CAMERA_PIDS+=($!)
+DEVICE_PIDS+=($!)
 sleep 1
 
-echo "== lanprobe search"
-in_client "$LANPROBE" search --seconds 2
+STEP_NAMES=()
+STEP_RESULTS=()
+# Runs one step; its exit status decides passed or failed (the tools exit
+# non-zero when they found nothing or the device refused).
+step() { # NAME COMMAND...
+  local name=$1 status=0
+  shift
+  echo
+  echo "== $name"
+  "$@" || status=$?
+  STEP_NAMES+=("$name")
+  if [[ $status -eq 0 ]]; then
+    STEP_RESULTS+=(passed)
+  else
+    STEP_RESULTS+=("failed (exit $status)")
+  fi
+}
 
-echo "== lanprobe set-osd (LAN request to the camera found by broadcast)"
-in_client "$LANPROBE" set-osd --serial QDEMO0000002 --text "Gate 2" --transport broadcast
-
-echo "== lanprobe factory-mode (LAN request by raw Ethernet)"
-in_client "$LANPROBE" factory-mode --serial QDEMO0000003 --mode 1 --transport raw
-
-echo "== lanprobe connect (TCP session with log-in and keepalive)"
-LANPROBE_PASSWORD=$DEMO_PASSWORD in_client "$LANPROBE" connect --ip 198.18.0.11 --user admin --seconds 3
-
-echo "== lanprobe session-set-osd"
-LANPROBE_PASSWORD=$DEMO_PASSWORD in_client "$LANPROBE" session-set-osd --ip 198.18.0.12 --user admin \
+step "lanprobe search (broadcast, multicast, raw Ethernet)" \
+  in_client "$LANPROBE" search --seconds 2
+step "lanprobe set-osd (LAN request by broadcast)" \
+  in_client "$LANPROBE" set-osd --serial QDEMO0000002 --text "Gate 2" --transport broadcast
+step "lanprobe factory-mode (LAN request by raw Ethernet)" \
+  in_client "$LANPROBE" factory-mode --serial QDEMO0000003 --mode 1 --transport raw
+export LANPROBE_PASSWORD=$DEMO_PASSWORD
+step "lanprobe connect (TCP session with log-in and keepalive)" \
+  in_client "$LANPROBE" connect --ip 198.18.0.11 --user admin --seconds 3
+step "lanprobe session-set-osd (a setting on the TCP session)" \
+  in_client "$LANPROBE" session-set-osd --ip 198.18.0.12 --user admin \
   --json '{"Enable":true,"TextEnable":true,"Text":"Gate 2"}'
-echo "== lanprobe ldrp-search"
-in_client "$LANPROBE" ldrp-search --iface qdemo0 --seconds 2
+unset LANPROBE_PASSWORD
+step "lanprobe ldrp-search (MERC devices by UDP and raw Ethernet)" \
+  in_client "$LANPROBE" ldrp-search --iface qdemo0 --seconds 2
+# The first credentials go in on standard input, never on the command line.
+activate() {
+  printf '{"UserName":"admin","Password":"%s"}' "$DEMO_PASSWORD" |
+    in_client "$LANPROBE" ldrp-activate --iface qdemo0 --match QDEMOMERC001 --body-stdin
+}
+step "lanprobe ldrp-activate (first credentials, AES-encrypted)" activate
+step "sdkprobe (the device SDK: one record per camera, every transport merged)" \
+  in_client "$SDKPROBE" --passes 2 --wait 2000
 
-echo "== lanprobe ldrp-activate (first credentials, AES-encrypted, to the MERC device)"
-in_client "$LANPROBE" ldrp-activate --iface qdemo0 --match QDEMOMERC001 \
-  --body "{\"UserName\":\"admin\",\"Password\":\"$DEMO_PASSWORD\"}"
-
-echo "== sdkprobe (the device SDK: every transport merged into one record per camera)"
-in_client "$SDKPROBE" --passes 2 --wait 3000
-echo "== done"
+# The devices say goodbye before the summary, not after it.
+stop_devices
+echo
+echo "== summary"
+failed=0
+for i in "${!STEP_NAMES[@]}"; do
+  printf '%-76s %s\n' "${STEP_NAMES[$i]}" "${STEP_RESULTS[$i]}"
+  [[ ${STEP_RESULTS[$i]} == passed ]] || failed=$((failed + 1))
+done
+if [[ $failed -gt 0 ]]; then
+  echo "demo: $failed of ${#STEP_NAMES[@]} steps failed"
+  exit 1
+fi
+echo "demo: all ${#STEP_NAMES[@]} steps passed"

@@ -1,4 +1,5 @@
 #include "lan_search.h"
+#include "value_checks.h"
 
 #include <arpa/inet.h>
 
@@ -13,6 +14,9 @@ namespace lanprobe
 
 namespace
 {
+
+// How long a search waits for the LAN service to be able to send.
+constexpr std::chrono::seconds kReadyWait{5};
 
 std::mutex g_mutex;
 std::vector<FoundCamera> g_found;
@@ -102,10 +106,17 @@ unsigned abilityFromText(const std::string &text)
 
 bool startLan(unsigned ability)
 {
+    if ((ability & TAV_LAN_SRV_LDRP) && !rawEthernetPermitted()) {
+        if (ability == TAV_LAN_SRV_LDRP) {
+            std::fprintf(stderr, "lanprobe: cannot use raw Ethernet: %s\n", kRawEthernetOffReason);
+            return false;
+        }
+        std::fprintf(stderr, "lanprobe: raw Ethernet is off: %s; using UDP only\n", kRawEthernetOffReason);
+        ability &= ~static_cast<unsigned>(TAV_LAN_SRV_LDRP);
+    }
     const int rc = TAVO_StartLanService(ability, &onSearchReply);
     if (rc != TAV_RET_OK) {
-        std::fprintf(stderr, "lanprobe: the LAN service did not start (%d)%s\n", rc,
-                     (ability & TAV_LAN_SRV_LDRP) ? "; raw Ethernet needs CAP_NET_RAW" : "");
+        std::fprintf(stderr, "lanprobe: the LAN service did not start (%d)\n", rc);
         return false;
     }
     return true;
@@ -119,8 +130,24 @@ std::vector<FoundCamera> searchFor(int seconds, void (*onNew)(const FoundCamera 
         g_found.clear();
         g_onNew = onNew;
     }
+    // The service opens its sockets per adapter on its own threads after it
+    // started; until then a search sends nothing. The time asked for counts
+    // from the first search that went out.
+    const auto readyBy = std::chrono::steady_clock::now() + kReadyWait;
+    int rc = TAVO_LanSearchOnce();
+    while (rc != TAV_RET_OK && std::chrono::steady_clock::now() < readyBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rc = TAVO_LanSearchOnce();
+    }
+    if (rc != TAV_RET_OK) {
+        std::fprintf(stderr, "lanprobe: no search could be sent within %lld s (%d): no usable network interface?\n",
+                     static_cast<long long>(kReadyWait.count()), rc);
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_onNew = nullptr;
+        return {};
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    auto nextSearch = std::chrono::steady_clock::now();
+    auto nextSearch = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < end) {
         if (std::chrono::steady_clock::now() >= nextSearch) {
             TAVO_LanSearchOnce();

@@ -27,8 +27,10 @@ unsigned abilityFromText(const std::string &text);
 // when it cannot start.
 bool startLan(unsigned ability);
 
-// Searches once a second for `seconds`; calls `onNew` for each camera and
-// transport seen the first time. Stops early once `until` says so.
+// Searches once a second for `seconds`, counted from the first search the
+// LAN service could send (it waits up to 5 s for that; none: an empty result
+// and a message); calls `onNew` for each camera and transport seen the first
+// time. Stops early once `until` says so.
 std::vector<FoundCamera> searchFor(int seconds, void (*onNew)(const FoundCamera &),
                                    bool (*until)(const std::vector<FoundCamera> &, const void *) = nullptr,
                                    const void *context = nullptr);

@@ -2,6 +2,7 @@
 // session does; send one setting on the session.
 #include "command_registry.h"
 #include "tavolink.h"
+#include "value_checks.h"
 
 #include <atomic>
 #include <chrono>
@@ -90,37 +91,46 @@ class Session
             TAVO_Release();
     }
 
-    // 0 when connected; an exit status otherwise.
+    // Checks the log-in values; false (after saying why) when one is refused.
+    // Nothing is sent before this passed.
+    bool check()
+    {
+        if (!ipv4Option(args_, "ip", true, &ip_) || !numberOption(args_, "channel", 0, 255, 0, &channel_) ||
+            !numberOption(args_, "timeout-ms", 1, 60000, 5000, &timeoutMs_))
+            return false;
+        user_ = args_.text("user", "admin");
+        if (user_.empty())
+            return refuse("--user: empty user name");
+        if (user_.size() > kCredentialMax)
+            return refuse("--user: user name longer than " + std::to_string(kCredentialMax) + " bytes");
+        // The password never has to be on the command line, and is never printed.
+        if (!readSecret(args_, "password", "LANPROBE_PASSWORD", "password", false, &password_))
+            return false;
+        if (password_.empty())
+            return refuse("the password is empty");
+        if (password_.size() > kCredentialMax)
+            return refuse("the password is longer than " + std::to_string(kCredentialMax) + " bytes");
+        return true;
+    }
+
+    // 0 when connected; an exit status otherwise. check() has passed.
     int open()
     {
-        const std::string ip = args_.text("ip");
-        const std::string user = args_.text("user", "admin");
-        // The password may come from the environment, which keeps it out of
-        // the process list. It is never printed.
-        const char *fromEnv = std::getenv("LANPROBE_PASSWORD");
-        const std::string password = args_.has("password") ? args_.text("password") : (fromEnv ? fromEnv : "");
-        bool ok = true;
-        const long channel = args_.number("channel", 0, &ok);
-        const long timeoutMs = args_.number("timeout-ms", 5000, &ok);
-        if (ip.empty() || !ok || timeoutMs < 1) {
-            std::fprintf(stderr, "lanprobe: --ip is required; --channel and --timeout-ms take numbers\n");
-            return 2;
-        }
         int rc = TAVO_Init("lanprobe", 1, 0, 0, &onState, &noVideo, &noAudio, &noText, &noText, &noValue, &noValue);
         if (rc != TAV_RET_OK) {
             std::fprintf(stderr, "lanprobe: library start failed (%d)\n", rc);
             return 1;
         }
         inited_ = true;
-        std::printf("connecting to %s as %s\n", ip.c_str(), user.c_str());
-        rc = TAVO_Connect(0, 0, ip.c_str(), 8600, static_cast<int>(channel), user.c_str(), password.c_str(), nullptr, 0,
-                          nullptr, static_cast<int>(timeoutMs), &handle_);
+        std::printf("connecting to %s as %s\n", ip_.c_str(), user_.c_str());
+        rc = TAVO_Connect(0, 0, ip_.c_str(), 8600, static_cast<int>(channel_), user_.c_str(), password_.c_str(),
+                          nullptr, 0, nullptr, static_cast<int>(timeoutMs_), &handle_);
         if (rc != TAV_RET_OK) {
-            std::fprintf(stderr, "lanprobe: connect refused (%d)\n", rc);
+            std::fprintf(stderr, "lanprobe: the library refused the connection (%d)\n", rc);
             handle_ = nullptr;
             return 1;
         }
-        const int state = waitForState(TAV_CONN_CONNECTED, static_cast<int>(timeoutMs) + 2000);
+        const int state = waitForState(TAV_CONN_CONNECTED, static_cast<int>(timeoutMs_) + 2000);
         if (state != TAV_CONN_CONNECTED) {
             std::fprintf(stderr, "lanprobe: not connected (state %d, %s)\n", state, stateName(state));
             return 1;
@@ -130,20 +140,25 @@ class Session
     void *handle() const { return handle_; }
 
   private:
+    // What the library takes for user name and password.
+    static constexpr size_t kCredentialMax = 32;
+
     const Arguments &args_;
+    std::string ip_;
+    std::string user_;
+    std::string password_;
+    long channel_ = 0;
+    long timeoutMs_ = 5000;
     void *handle_ = nullptr;
     bool inited_ = false;
 };
 
 int runConnect(const Arguments &args)
 {
-    bool ok = true;
-    const long seconds = args.number("seconds", 5, &ok);
-    if (!ok || seconds < 0 || seconds > 3600) {
-        std::fprintf(stderr, "lanprobe: --seconds takes 0 to 3600\n");
-        return 2;
-    }
+    long seconds = 5;
     Session session(args);
+    if (!numberOption(args, "seconds", 0, 3600, 5, &seconds) || !session.check())
+        return 2;
     const int status = session.open();
     if (status != 0)
         return status;
@@ -159,8 +174,12 @@ int runConnect(const Arguments &args)
 
 int runSessionOsd(const Arguments &args)
 {
-    const std::string body = args.text("json", "{\"Enable\":true,\"TimeEnable\":true}");
+    std::string body;
     Session session(args);
+    if (!jsonOption(args, "json", false, &body) || !session.check())
+        return 2;
+    if (body.empty())
+        body = "{\"Enable\":true,\"TimeEnable\":true}";
     const int status = session.open();
     if (status != 0)
         return status;
@@ -175,9 +194,19 @@ int runSessionOsd(const Arguments &args)
 } // namespace
 } // namespace lanprobe
 
+#define LANPROBE_LOGIN_HELP                                                                                            \
+    "--ip is the camera's IPv4 address (TCP port 8600), --user its user name (default admin, at most 32\n"             \
+    "bytes), --channel 0-255, --timeout-ms 1-60000. The password comes from LANPROBE_PASSWORD, from\n"                 \
+    "standard input with --password-stdin, or from a prompt; --password P also works but shows it to\n"                \
+    "every local user in the process list. It is never printed."
+
 LANPROBE_COMMAND(connect, "connect",
-                 "connect --ip A [--user U] [--password P] [--channel N] [--seconds N] [--timeout-ms N]",
-                 "logs in over TCP and reports the session's states (password also from LANPROBE_PASSWORD)",
-                 lanprobe::runConnect);
-LANPROBE_COMMAND(session_osd, "session-set-osd", "session-set-osd --ip A [--user U] [--password P] [--json BODY]",
-                 "logs in and sends the on-screen display setting on the session", lanprobe::runSessionOsd);
+                 "connect --ip A [--user U] [--password-stdin] [--channel N] [--seconds N] [--timeout-ms N]",
+                 "Logs in over TCP, stays connected for --seconds (0-3600, default 5) and prints the session's\n"
+                 "states.\n" LANPROBE_LOGIN_HELP,
+                 "ip= user= password= password-stdin channel= seconds= timeout-ms=", lanprobe::runConnect);
+LANPROBE_COMMAND(
+    session_osd, "session-set-osd",
+    "session-set-osd --ip A [--user U] [--password-stdin] [--json BODY] [--channel N] [--timeout-ms N]",
+    "Logs in and sends the on-screen display setting (a JSON object) on the session.\n" LANPROBE_LOGIN_HELP,
+    "ip= user= password= password-stdin channel= timeout-ms= json=", lanprobe::runSessionOsd);

@@ -2,7 +2,6 @@
 // the merged search records, one line per camera.
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,67 +14,13 @@
 #include "ConsoleAppender.h"
 #include "Logger.h"
 #include "knetsdk.h"
+#include "sdkprobe_options.h"
+#include "search_error_watch.h"
 
 namespace
 {
 
-struct Options {
-    int passes = 1;
-    int waitMs = 3000;
-    int mask = 5;
-    int dedupMs = 10000;
-    bool verbose = false;
-    bool log = false;
-};
-
-void printUsage()
-{
-    std::printf("usage: sdkprobe [options]\n"
-                "  --passes N     search passes (default 1, at most 100)\n"
-                "  --wait MS      time to collect replies after each pass (default 3000, at most 60000)\n"
-                "  --mask M       search mask: 0x1 LDRP broadcast, 0x4 LDRP sniffer (default 5)\n"
-                "  --dedup MS     de-duplication window of the search cache (default 10000)\n"
-                "  --verbose      print every record as it is reported\n"
-                "  --log          write the SDK's log lines to standard error\n");
-}
-
-bool parseInt(const char *text, int low, int high, int *out)
-{
-    char *end = nullptr;
-    const long v = std::strtol(text, &end, 0);
-    if (end == text || *end != '\0' || v < low || v > high)
-        return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
-bool parseOptions(int argc, char **argv, Options *o)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--passes" && hasValue) {
-            if (!parseInt(argv[++i], 1, 100, &o->passes))
-                return false;
-        } else if (a == "--wait" && hasValue) {
-            if (!parseInt(argv[++i], 0, 60000, &o->waitMs))
-                return false;
-        } else if (a == "--mask" && hasValue) {
-            if (!parseInt(argv[++i], 0, 0xFFFF, &o->mask))
-                return false;
-        } else if (a == "--dedup" && hasValue) {
-            if (!parseInt(argv[++i], 0, 600000, &o->dedupMs))
-                return false;
-        } else if (a == "--verbose") {
-            o->verbose = true;
-        } else if (a == "--log") {
-            o->log = true;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
+constexpr int kReadyRetryMs = 250;
 
 const char *sourceName(const KDevSrchUserData &r)
 {
@@ -100,14 +45,40 @@ void printRecord(const char *prefix, const KDevSrchUserData &r)
     std::printf("%s%-31.31s  %-15.15s  %-31.31s  %s\n", prefix, r.SerialNo, r.Address, r.DeviceModel, sourceName(r));
 }
 
+// Runs the event loop for `ms`, so that queued search records arrive.
+void collectFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One search pass; the SDK's search errors of this pass, empty when it went out.
+QStringList searchOnce(KNetSdk *sdk, SearchErrorWatch *watch)
+{
+    watch->reset();
+    const KRetError rc = sdk->lanSearchOnce();
+    QStringList errors = watch->errors();
+    if (rc != RetSuccess)
+        errors.prepend(QStringLiteral("search call returned %1").arg(static_cast<int>(rc)));
+    return errors;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    Options options;
-    if (!parseOptions(argc, argv, &options)) {
-        printUsage();
+    sdkprobe::Options options;
+    std::string error;
+    switch (sdkprobe::parseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    case sdkprobe::ParseResult::Help:
+        sdkprobe::printUsage();
+        return 0;
+    case sdkprobe::ParseResult::Refused:
+        std::fprintf(stderr, "sdkprobe: %s (see sdkprobe --help)\n", error.c_str());
         return 2;
+    case sdkprobe::ParseResult::Run:
+        break;
     }
     QCoreApplication app(argc, argv);
 
@@ -117,10 +88,15 @@ int main(int argc, char **argv)
         console.setDetailsLevel(Logger::Debug);
         cuteLogger->registerCategoryAppender(QStringLiteral("camwire"), &console);
     }
+    SearchErrorWatch watch;
+    cuteLogger->registerCategoryAppender(QStringLiteral("camwire"), &watch);
 
     KNetSdk *sdk = KNetSdk::Instance();
     // Without raw capture the SDK starts its UDP transports only.
-    sdk->checkNpcap();
+    if (!sdk->checkNpcap())
+        std::fprintf(stderr,
+                     "sdkprobe: raw Ethernet is off: this process may not capture raw frames (needs "
+                     "CAP_NET_RAW: run as root, or setcap cap_net_raw+ep on sdkprobe); searching by UDP only\n");
 
     std::map<std::string, KDevSrchUserData> merged;
     int reports = 0;
@@ -137,19 +113,42 @@ int main(int argc, char **argv)
     const KRetError rc = sdk->init(nullptr, 128, 1, 5, options.dedupMs, 0, 1, 3, options.mask);
     if (rc != RetSuccess) {
         std::fprintf(stderr, "sdkprobe: SDK start-up failed (%d)\n", static_cast<int>(rc));
+        cuteLogger->removeAppender(&watch);
         return 1;
     }
 
-    for (int pass = 1; pass <= options.passes; ++pass) {
-        const KRetError searched = sdk->lanSearchOnce();
-        if (searched != RetSuccess)
-            std::fprintf(stderr, "sdkprobe: search pass %d failed (%d)\n", pass, int(searched));
-        QEventLoop loop;
-        QTimer::singleShot(options.waitMs, &loop, &QEventLoop::quit);
-        loop.exec();
+    // The SDK's LAN service opens its sockets per network card on its own
+    // threads after start-up; a pass before that sends nothing. The first
+    // pass is repeated until it goes out, within --ready.
+    int failedPasses = 0;
+    QElapsedTimer readyTimer;
+    readyTimer.start();
+    QStringList errors = searchOnce(sdk, &watch);
+    while (!errors.isEmpty() && readyTimer.elapsed() < options.readyMs) {
+        collectFor(kReadyRetryMs);
+        errors = searchOnce(sdk, &watch);
+    }
+    if (!errors.isEmpty()) {
+        std::fprintf(stderr, "sdkprobe: the SDK's LAN service was not ready within %d ms (%s)\n", options.readyMs,
+                     qUtf8Printable(errors.join(QStringLiteral("; "))));
+        ++failedPasses;
+    } else if (options.verbose) {
+        std::printf("LAN service ready after %lld ms\n", static_cast<long long>(readyTimer.elapsed()));
+    }
+    collectFor(options.waitMs);
+
+    for (int pass = 2; pass <= options.passes; ++pass) {
+        errors = searchOnce(sdk, &watch);
+        if (!errors.isEmpty()) {
+            std::fprintf(stderr, "sdkprobe: search pass %d failed (%s)\n", pass,
+                         qUtf8Printable(errors.join(QStringLiteral("; "))));
+            ++failedPasses;
+        }
+        collectFor(options.waitMs);
     }
     sdk->release();
     QCoreApplication::processEvents();
+    cuteLogger->removeAppender(&watch);
     if (options.log)
         cuteLogger->removeAppender(&console);
 
@@ -157,5 +156,13 @@ int main(int argc, char **argv)
     for (const auto &entry : merged)
         printRecord("", entry.second);
     std::printf("%zu cameras, %d reports\n", merged.size(), reports);
+    if (failedPasses > 0) {
+        std::fprintf(stderr, "sdkprobe: %d of %d search passes failed\n", failedPasses, options.passes);
+        return 1;
+    }
+    if (merged.empty()) {
+        std::fprintf(stderr, "sdkprobe: no camera answered\n");
+        return 1;
+    }
     return 0;
 }

@@ -1,8 +1,9 @@
 #ifndef QUILLET_FILE_APPENDER_H
 #define QUILLET_FILE_APPENDER_H
 // Appends formatted lines to one file (UTF-8), flushed after every message.
-// The file and its folder are created on first write; when the file cannot be
-// opened, messages are dropped and the failure is said once on standard error.
+// The file and its folder are created on first write, readable by their owner
+// only (file 0600, folder 0700); when the file cannot be opened, messages are
+// dropped and the failure is said once on standard error.
 #include "AbstractStringAppender.h"
 
 #include <QFile>

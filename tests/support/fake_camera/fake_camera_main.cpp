@@ -3,6 +3,9 @@
 //
 //   fake_camera --serial SN [--serial SN2 ...] [--address A ...] [--interface IF]
 //               [--tcp-address A] [--user U] [--password P] [--no-raw] [--seconds N]
+//
+// The password may come from FAKE_CAMERA_PASSWORD instead, which keeps it
+// out of the process list.
 #include "fake_tavo_lan_camera.h"
 #include "tcp_relay.h"
 
@@ -21,10 +24,22 @@
 namespace
 {
 
-void usage()
+void usage(FILE *out)
 {
-    std::fprintf(stderr, "usage: fake_camera --serial SN [--serial SN2 ...] [--address A ...] [--interface IF]\n"
-                         "                   [--tcp-address A] [--user U] [--password P] [--no-raw] [--seconds N]\n");
+    std::fprintf(out, "usage: fake_camera --serial SN [--serial SN2 ...] [--address A ...] [--interface IF]\n"
+                      "                   [--tcp-address A] [--user U] [--password P] [--no-raw] [--seconds N]\n"
+                      "The password may come from FAKE_CAMERA_PASSWORD instead of --password (default admin123).\n"
+                      "Run it only inside a network namespace made for the purpose.\n");
+}
+
+bool parseSeconds(const char *text, long *out)
+{
+    char *end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 86400)
+        return false;
+    *out = value;
+    return true;
 }
 
 } // namespace
@@ -35,11 +50,16 @@ int main(int argc, char **argv)
     lan.serials.clear();
     std::string tcpAddress;
     std::string user = "admin";
-    std::string password = "admin123";
+    const char *passwordFromEnvironment = std::getenv("FAKE_CAMERA_PASSWORD");
+    std::string password = passwordFromEnvironment ? passwordFromEnvironment : "admin123";
     long seconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
         if (arg == "--serial" && hasValue)
             lan.serials.push_back(argv[++i]);
         else if (arg == "--address" && hasValue)
@@ -52,17 +72,18 @@ int main(int argc, char **argv)
             user = argv[++i];
         else if (arg == "--password" && hasValue)
             password = argv[++i];
-        else if (arg == "--seconds" && hasValue)
-            seconds = std::strtol(argv[++i], nullptr, 10);
+        else if (arg == "--seconds" && hasValue && parseSeconds(argv[i + 1], &seconds))
+            ++i;
         else if (arg == "--no-raw")
             lan.raw = false;
         else {
-            usage();
+            std::fprintf(stderr, "fake_camera: refused argument '%s'\n", arg.c_str());
+            usage(stderr);
             return 2;
         }
     }
     if (lan.serials.empty()) {
-        usage();
+        usage(stderr);
         return 2;
     }
     if (!tcpAddress.empty() && lan.addresses.empty())

@@ -46,9 +46,9 @@ void TcpRelay::stop()
     running_ = false;
     if (acceptThread_.joinable())
         acceptThread_.join();
-    for (std::thread &t : pumps_)
-        if (t.joinable())
-            t.join();
+    for (Pump &p : pumps_)
+        if (p.thread.joinable())
+            p.thread.join();
     pumps_.clear();
     if (listenFd_ >= 0)
         close(listenFd_);
@@ -61,9 +61,29 @@ void TcpRelay::acceptLoop()
         pollfd pfd{listenFd_, POLLIN, 0};
         if (poll(&pfd, 1, 200) <= 0)
             continue;
+        joinEndedPumps();
         const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0)
-            pumps_.emplace_back([this, client] { pump(client); });
+        if (client < 0)
+            continue;
+        Pump p;
+        p.done = std::make_shared<std::atomic<bool>>(false);
+        p.thread = std::thread([this, client, done = p.done] {
+            pump(client);
+            *done = true;
+        });
+        pumps_.push_back(std::move(p));
+    }
+}
+
+void TcpRelay::joinEndedPumps()
+{
+    for (auto it = pumps_.begin(); it != pumps_.end();) {
+        if (*it->done) {
+            it->thread.join();
+            it = pumps_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 

@@ -132,6 +132,15 @@ void FakeTavoConnection::run()
 {
     if (handshake())
         serve();
+    // The session is over: close the socket now, or a client that went away
+    // leaves it in CLOSE-WAIT until the whole camera stops.
+    {
+        std::lock_guard<std::mutex> guard(writeMutex_);
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
     finished_ = true;
     loggedIn_ = false;
     camera_.notify();

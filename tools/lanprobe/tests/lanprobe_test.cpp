@@ -2,12 +2,11 @@
 #include "fake_tavo_lan_camera.h"
 #include "netns_isolation.h"
 #include "netns_peer.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace
@@ -17,26 +16,8 @@ using quillet::test::FakeTavoLanCamera;
 using quillet::test::FakeTavoLanOptions;
 using quillet::test::NetnsPeer;
 
-struct ProgramRun {
-    int status;
-    std::string output;
-};
-
-// Runs lanprobe with `args` (trusted test text) in this process's namespace.
-ProgramRun lanprobe(const std::string &args)
-{
-    const std::string command = std::string(LANPROBE_PATH) + " " + args + " 2>&1";
-    ProgramRun run{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        run.output += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using lanprobe_test::lanprobe;
+using lanprobe_test::ProgramRun;
 
 class Lanprobe : public ::testing::Test
 {
@@ -80,6 +61,14 @@ TEST_F(Lanprobe, SettingsPrintTheDevicesAnswer)
     run = lanprobe("set-osd --serial QP0000000009 --seconds 1");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("did not answer"), std::string::npos) << run.output;
+}
+
+TEST_F(Lanprobe, SearchThatFindsNothingFails)
+{
+    peer_.runInPeer([&] { fake_->stop(); });
+    const ProgramRun run = lanprobe("search --seconds 1 --transport broadcast");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("0 camera(s) found"), std::string::npos) << run.output;
 }
 
 TEST_F(Lanprobe, BadArgumentsAndPasswordsStayUnprinted)

@@ -26,10 +26,11 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs sdkprobe with `args` (fixed test text) in this process's namespace.
-ProgramRun sdkprobe(const std::string &args)
+// Runs sdkprobe with `args` (fixed test text) in this process's namespace,
+// behind `prefix` (a command that runs it, or nothing).
+ProgramRun sdkprobe(const std::string &args, const std::string &prefix = {})
 {
-    const std::string command = std::string(SDKPROBE_PATH) + " " + args + " 2>&1";
+    const std::string command = prefix + std::string(SDKPROBE_PATH) + " " + args + " 2>&1";
     ProgramRun run;
     FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -92,12 +93,73 @@ TEST(Sdkprobe, PrintsOneMergedLinePerCamera)
     });
 }
 
-TEST(Sdkprobe, RefusesBadOptions)
+TEST(Sdkprobe, RefusesBadOptionsByName)
 {
     // Option errors end before the SDK starts, so nothing is sent.
-    const ProgramRun run = sdkprobe("--passes 0");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.output.find("usage: sdkprobe"), std::string::npos);
+    struct Case {
+        const char *args;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"--passes 0", "--passes takes a number from 1 to 100, not '0'"},
+        {"--wait=-1", "--wait takes a number from 0 to 60000, not '-1'"},
+        {"--mask 2", "--mask: unknown search bits 0x2"},
+        {"--mask banana", "--mask takes a number from 0 to 65535, not 'banana'"},
+        {"--bogus", "unknown option '--bogus'"},
+        {"--wait", "option --wait needs a value"},
+        {"--verbose=1", "option --verbose takes no value"},
+        {"stray", "unexpected argument 'stray'"},
+    };
+    for (const Case &c : cases) {
+        const ProgramRun run = sdkprobe(c.args);
+        EXPECT_EQ(run.status, 2) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << c.args << "\n" << run.output;
+    }
+    for (const char *args : {"--help", "-h", "--passes 0 --help"}) {
+        const ProgramRun run = sdkprobe(args);
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_NE(run.output.find("usage: sdkprobe"), std::string::npos) << run.output;
+    }
+}
+
+TEST(Sdkprobe, FindingNothingIsAFailure)
+{
+    QUILLET_REQUIRE_NETNS();
+    NetnsPeer peer;
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    const ProgramRun run = sdkprobe("--wait 500");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("0 cameras"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("no camera answered"), std::string::npos) << run.output;
+}
+
+// Without CAP_NET_RAW the SDK's LAN service starts without raw Ethernet and
+// opens its UDP sockets a moment after start-up; the first pass waits for
+// them instead of going nowhere.
+TEST(Sdkprobe, WithoutRawEthernetSaysSoAndStillFindsTheCameras)
+{
+    QUILLET_REQUIRE_NETNS();
+    NetnsPeer peer;
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    FakeTavoLanOptions tavo;
+    tavo.serials = {"QU0000000001"};
+    tavo.interfaceName = peer.peerInterface();
+    auto camera = std::make_unique<FakeTavoLanCamera>(tavo);
+    bool started = false;
+    peer.runInPeer([&] { started = camera->start(); });
+    ASSERT_TRUE(started) << camera->error();
+
+    // Run as user "nobody", in this namespace still.
+    for (int run = 0; run < 3; ++run) {
+        const ProgramRun probe =
+            sdkprobe("--wait 1000 --mask 0x1", "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+        EXPECT_EQ(probe.status, 0) << probe.output;
+        EXPECT_NE(probe.output.find("raw Ethernet is off"), std::string::npos) << probe.output;
+        EXPECT_NE(probe.output.find("CAP_NET_RAW"), std::string::npos) << probe.output;
+        EXPECT_EQ(countLines(probe.output, "QU0000000001"), 1) << probe.output;
+        EXPECT_NE(probe.output.find("1 cameras"), std::string::npos) << probe.output;
+    }
+    peer.runInPeer([&] { camera->stop(); });
 }
 
 } // namespace
