@@ -63,9 +63,8 @@ function(quillet_add_fuzz name)
       set(ARG_TIMEOUT 120)
     endif()
     add_test(NAME ${name}_replay COMMAND ${name}_replay ${dirs})
-    set(test_env QT_QPA_PLATFORM=offscreen QUILLET_DEBUG_OUTPUT=off ${QUILLET_SANITIZER_TEST_ENV})
     set_tests_properties(${name}_replay PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS fuzz_replay
-      ENVIRONMENT "${test_env}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLET_DEBUG_OUTPUT=off")
   endif()
 
   if(QUILLET_FUZZ)

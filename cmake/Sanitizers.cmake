@@ -10,11 +10,3 @@ if(QUILLET_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# The environment every test of a sanitizer tree runs with. ThreadSanitizer
-# reads the project's suppressions (Qt's implicit sharing, which TSan cannot
-# see inside a Qt that is not built with it; cmake/tsan.supp says why each).
-set(QUILLET_SANITIZER_TEST_ENV)
-if(QUILLET_TSAN)
-  list(APPEND QUILLET_SANITIZER_TEST_ENV
-    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1")
-endif()

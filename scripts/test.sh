@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc)
+# QUILLET_JOBS limits the parallel jobs on a shared machine.
+jobs=${QUILLET_JOBS:-$(nproc)}
 
 scripts/install-deps.sh
 
@@ -37,11 +38,11 @@ configure_and_test "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUILLET_ASAN=ON
   -DQUILLET_PROTOCOL_ONLY=OFF -DQUILLET_BUILD_BENCH=OFF
 
 # ThreadSanitizer where it is reliable: the protocol libraries and camwire,
-# whose threads share Qt containers only in ways cmake/tsan.supp explains (the
-# tests read that file through their environment). Not the GUI code: Debian's
-# Qt is not built with TSan.
+# whose threads share Qt containers and Qt's own locks only in the ways
+# cmake/tsan.supp explains. Not the GUI code: Debian's Qt is not built with
+# TSan.
 echo "== sanitizer build: protocol libraries and camwire (TSan)"
-configure_and_test "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DQUILLET_TSAN=ON \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/cmake/tsan.supp" configure_and_test "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DQUILLET_TSAN=ON \
   -DQUILLET_PROTOCOL_ONLY=ON -DQUILLET_EXTRA_DIRS=camwire -DQUILLET_BUILD_BENCH=OFF
 
 echo "== normal build"
