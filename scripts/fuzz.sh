@@ -55,7 +55,8 @@ if command -v ccache >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLET_FUZZ=ON -DQUILLET_ASAN=ON -DQUILLET_BUILD_TESTS=OFF -DQUILLET_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+# QUILLET_JOBS limits the build jobs on a shared machine, as in test.sh.
+cmake --build "$build" -j "${QUILLET_JOBS:-$(nproc)}" --target fuzz_targets
 [ "$build_only" -eq 1 ] && exit 0
 
 manifest="$build/fuzz/targets.txt"
