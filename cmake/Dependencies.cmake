@@ -7,7 +7,8 @@ if(QUILLET_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
-if(NOT QUILLET_PROTOCOL_ONLY)
+# A protocol-only tree needs Qt and the rest as soon as it builds camwire.
+if(NOT QUILLET_PROTOCOL_ONLY OR QUILLET_EXTRA_DIRS)
   set(CMAKE_AUTOMOC ON)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Xml Sql Svg PrintSupport Multimedia OpenGL Test)
   pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale libswresample)

@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl libpcap-dev libcjson-dev libqrencode-dev uthash-dev
   libqcustomplot-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth vsftpd fonts-wqy-microhei fontconfig
+  clang libclang-rt-14-dev python3-cryptography
 )
 
 # The toolkit's default font family maps onto the CJK font above.
