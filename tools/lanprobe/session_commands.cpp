@@ -18,9 +18,18 @@ namespace lanprobe
 namespace
 {
 
-std::mutex g_mutex;
-std::condition_variable g_changed;
-int g_lastState = -1;
+// Session state reports arrive on tavolink's threads, which may still report
+// while the program exits: the state they touch is never destroyed.
+struct StateWait {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int lastState = -1;
+};
+StateWait &stateWait()
+{
+    static StateWait *const wait = new StateWait;
+    return *wait;
+}
 
 const char *stateName(int state)
 {
@@ -56,19 +65,21 @@ void onState(void *, int state, void *)
 {
     std::printf("state %d (%s)\n", state, stateName(state));
     std::fflush(stdout);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lastState = state;
-    g_changed.notify_all();
+    StateWait &w = stateWait();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.lastState = state;
+    w.changed.notify_all();
 }
 
 // Waits until the state is `wanted` or a final one, up to `ms`.
 int waitForState(int wanted, int ms)
 {
-    std::unique_lock<std::mutex> lock(g_mutex);
-    g_changed.wait_for(lock, std::chrono::milliseconds(ms), [wanted] {
-        return g_lastState == wanted || (g_lastState >= TAV_CONN_NO_CHANNEL && g_lastState != TAV_CONN_NONE);
+    StateWait &w = stateWait();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.changed.wait_for(lock, std::chrono::milliseconds(ms), [&w, wanted] {
+        return w.lastState == wanted || (w.lastState >= TAV_CONN_NO_CHANNEL && w.lastState != TAV_CONN_NONE);
     });
-    return g_lastState;
+    return w.lastState;
 }
 
 void noVideo(void *, tav_video_frame_s *, void *) {}
