@@ -18,7 +18,12 @@ function(quillet_add_gtest name)
   if(ARG_ROOT)
     list(APPEND labels netns)
   endif()
-  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLET_DEBUG_OUTPUT=off")
+  # gtest_discover_tests writes each list element of PROPERTIES as an argument
+  # of its own, so a property takes one value here: a second environment
+  # entry would become a property name and swallow the labels after it. The
+  # protocol libraries' debug output is off unless asked for, so only the Qt
+  # platform is set.
+  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(labels)
     list(APPEND props LABELS "${labels}")
   endif()

@@ -14,9 +14,9 @@ struct OptionKind {
     bool repeatable = false;
 };
 
-OptionKind lookUp(const char *spec, const std::string &name)
+OptionKind lookUp(const char *optionWords, const std::string &name)
 {
-    std::istringstream words(spec ? spec : "");
+    std::istringstream words(optionWords ? optionWords : "");
     std::string word;
     while (words >> word) {
         OptionKind kind;
