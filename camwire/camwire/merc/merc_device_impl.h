@@ -153,6 +153,11 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>
     // SDK started, a command handle and status 1: RetSuccess with the handle,
     // else the result to answer (logged).
     KRetError requestGuard(void *&handle) const;
+    // The guard, then `build` into `body` (zeroed first, `size` bytes): RetSuccess
+    // with the handle and the body's length, else the result to answer (logged,
+    // a failed build with `buildFailText`).
+    KRetError guardAndBuild(void *&handle, const char *buildFailText, const BodyBuilder &build, char *body, int size,
+                            int &length) const;
     // The guard, then the library call; a result other than 100 is logged
     // with `failText` and gives 11.
     KRetError runRequest(const char *failText, const std::function<int(void *handle)> &call);

@@ -31,6 +31,21 @@ KRetError MERCDeviceImpl::requestGuard(void *&handle) const
     return RetSuccess;
 }
 
+KRetError MERCDeviceImpl::guardAndBuild(void *&handle, const char *buildFailText, const BodyBuilder &build, char *body,
+                                        int size, int &length) const
+{
+    const KRetError guard = requestGuard(handle);
+    if (guard != RetSuccess)
+        return guard;
+    std::memset(body, 0, static_cast<size_t>(size));
+    length = build(body, size);
+    if (length <= 0) {
+        CW_LOG_ERROR("(mcdvipl) %s%d", buildFailText, length);
+        return RetBuildFailed;
+    }
+    return RetSuccess;
+}
+
 KRetError MERCDeviceImpl::runRequest(const char *failText, const std::function<int(void *)> &call)
 {
     void *handle = nullptr;
@@ -49,16 +64,11 @@ KRetError MERCDeviceImpl::sendSetting(const char *buildFailText, const char *fai
                                       SettingCall call)
 {
     void *handle = nullptr;
-    const KRetError guard = requestGuard(handle);
-    if (guard != RetSuccess)
-        return guard;
     char body[KMessageParse::kBodyBufferSize];
-    std::memset(body, 0, sizeof body);
-    const int length = build(body, static_cast<int>(sizeof body));
-    if (length <= 0) {
-        CW_LOG_ERROR("(mcdvipl) %s%d", buildFailText, length);
-        return RetBuildFailed;
-    }
+    int length = 0;
+    const KRetError ready = guardAndBuild(handle, buildFailText, build, body, static_cast<int>(sizeof body), length);
+    if (ready != RetSuccess)
+        return ready;
     const int result = call(handle, 0, body, static_cast<uint32_t>(length));
     if (result != MERC_RET_OK) {
         CW_LOG_ERROR("(mcdvipl) %s%d", failText, result);

@@ -5,8 +5,6 @@
 
 #include "merc_device_impl.h"
 
-#include <cstring>
-
 #include "camwire_log.h"
 #include "kmessage_parse.h"
 #include "knetsdk_impl.h"
@@ -40,16 +38,11 @@ KRetError MERCDeviceImpl::startVodSession(bool download, unsigned channel, const
         }
     }
     void *handle = nullptr;
-    const KRetError guard = requestGuard(handle);
-    if (guard != RetSuccess)
-        return guard;
     char body[KMessageParse::kBodyBufferSize];
-    std::memset(body, 0, sizeof body);
-    const int length = build(body, static_cast<int>(sizeof body));
-    if (length <= 0) {
-        CW_LOG_ERROR("(mcdvipl) %s%d", buildFailText, length);
-        return RetBuildFailed;
-    }
+    int length = 0;
+    const KRetError ready = guardAndBuild(handle, buildFailText, build, body, static_cast<int>(sizeof body), length);
+    if (ready != RetSuccess)
+        return ready;
 
     std::shared_ptr<StreamFrameQueue> queue;
     {
@@ -185,16 +178,11 @@ KRetError MERCDeviceImpl::vodSessionSetting(const char *buildFailText, const cha
                                             int (*call)(void *, uint8_t, uint32_t, const char *, uint32_t))
 {
     void *handle = nullptr;
-    const KRetError guard = requestGuard(handle);
-    if (guard != RetSuccess)
-        return guard;
     char body[KMessageParse::kBodyBufferSize];
-    std::memset(body, 0, sizeof body);
-    const int length = build(body, static_cast<int>(sizeof body));
-    if (length <= 0) {
-        CW_LOG_ERROR("(mcdvipl) %s%d", buildFailText, length);
-        return RetBuildFailed;
-    }
+    int length = 0;
+    const KRetError ready = guardAndBuild(handle, buildFailText, build, body, static_cast<int>(sizeof body), length);
+    if (ready != RetSuccess)
+        return ready;
     const int result =
         call(handle, static_cast<uint8_t>(channel), vodSessionId.load(), body, static_cast<uint32_t>(length));
     if (result != MERC_RET_OK) {

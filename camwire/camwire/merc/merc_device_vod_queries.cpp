@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #include "camwire_log.h"
 #include "kmessage_parse.h"
@@ -27,16 +26,14 @@ KRetError MERCDeviceImpl::vodQueryDay(unsigned channel, const VodQueryDay &query
                                       int timeoutMs)
 {
     void *handle = nullptr;
-    const KRetError guard = requestGuard(handle);
-    if (guard != RetSuccess)
-        return guard;
     char body[KMessageParse::kBodyBufferSize];
-    std::memset(body, 0, sizeof body);
-    const int length = KMessageParse::buildVodQueryDay(query, body, static_cast<int>(sizeof body));
-    if (length <= 0) {
-        CW_LOG_ERROR("(mcdvipl) build vod query day err %d", length);
-        return RetBuildFailed;
-    }
+    int length = 0;
+    const KRetError ready = guardAndBuild(
+        handle, "build vod query day err ",
+        [&query](char *buffer, int size) { return KMessageParse::buildVodQueryDay(query, buffer, size); }, body,
+        static_cast<int>(sizeof body), length);
+    if (ready != RetSuccess)
+        return ready;
     // A search that cannot be registered would wait for nothing.
     if (!createVodQryDayReqLog(channel, query))
         return RetFailed;
@@ -60,16 +57,14 @@ KRetError MERCDeviceImpl::vodQueryDay(unsigned channel, const VodQueryDay &query
 KRetError MERCDeviceImpl::vodQueryMonth(unsigned channel, const VodQueryMonth &query, int &days, int timeoutMs)
 {
     void *handle = nullptr;
-    const KRetError guard = requestGuard(handle);
-    if (guard != RetSuccess)
-        return guard;
     char body[KMessageParse::kBodyBufferSize];
-    std::memset(body, 0, sizeof body);
-    const int length = KMessageParse::buildVodQueryMonth(query, body, static_cast<int>(sizeof body));
-    if (length <= 0) {
-        CW_LOG_ERROR("(mcdvipl) build vod query month err %d", length);
-        return RetBuildFailed;
-    }
+    int length = 0;
+    const KRetError ready = guardAndBuild(
+        handle, "build vod query month err ",
+        [&query](char *buffer, int size) { return KMessageParse::buildVodQueryMonth(query, buffer, size); }, body,
+        static_cast<int>(sizeof body), length);
+    if (ready != RetSuccess)
+        return ready;
     if (!createVodQryMonthReqLog(channel, query))
         return RetFailed;
     const int result =

@@ -5,21 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QtMath>
-
-namespace
-{
-
-template <typename T> bool storeChanged(T &member, const T &value)
-{
-    if (member == value) {
-        return false;
-    }
-    member = value;
-    return true;
-}
-
-} // namespace
 
 QString GaugeCloud::nameOf(int index) const
 {
@@ -27,20 +12,12 @@ QString GaugeCloud::nameOf(int index) const
 }
 
 GaugeCloud::GaugeCloud(QWidget *parent)
-    : QWidget(parent), bgColor(25, 31, 37), baseColor(63, 67, 76), arcColor(41, 45, 54), borderColor(34, 163, 169),
-      textColor(210, 210, 210), enterColor(14, 153, 160), pressColor(255, 255, 255), iconText(QStringLiteral("0xe614")),
-      centerText(QStringLiteral("0xe65e")), cloudStyle(CloudStyle_Blue), autoRepeat(false), autoRepeatDelay(500),
-      autoRepeatInterval(200), pressed(false), inCenter(false), pressSignalled(false), pressedIndex(255),
+    : GaugeCloudBase(QColor(255, 255, 255), parent),
       positions({QStringLiteral("底部"), QStringLiteral("左下角"), QStringLiteral("左侧"), QStringLiteral("左上角"),
                  QStringLiteral("顶部"), QStringLiteral("右上角"), QStringLiteral("右侧"), QStringLiteral("右下角"),
-                 QStringLiteral("中间")}),
-      repeatTimer(new QTimer(this))
+                 QStringLiteral("中间")})
 {
-    repeatTimer->setInterval(autoRepeatInterval);
     connect(repeatTimer, &QTimer::timeout, this, &GaugeCloud::checkPressed);
-    iconFont = gauge_cloud::iconFont();
-    setFont(iconFont);
-    setMouseTracking(true);
 }
 
 GaugeCloud::~GaugeCloud() = default;
@@ -53,143 +30,6 @@ QSize GaugeCloud::sizeHint() const
 QSize GaugeCloud::minimumSizeHint() const
 {
     return QSize(50, 50);
-}
-
-void GaugeCloud::setBgColor(const QColor &color)
-{
-    if (storeChanged(bgColor, color)) {
-        update();
-    }
-}
-
-void GaugeCloud::setBaseColor(const QColor &color)
-{
-    if (storeChanged(baseColor, color)) {
-        update();
-    }
-}
-
-void GaugeCloud::setArcColor(const QColor &color)
-{
-    if (storeChanged(arcColor, color)) {
-        update();
-    }
-}
-
-void GaugeCloud::setBorderColor(const QColor &color)
-{
-    if (storeChanged(borderColor, color)) {
-        update();
-    }
-}
-
-void GaugeCloud::setTextColor(const QColor &color)
-{
-    if (storeChanged(textColor, color)) {
-        update();
-    }
-}
-
-void GaugeCloud::setEnterColor(const QColor &color)
-{
-    if (storeChanged(enterColor, color)) {
-        update();
-    }
-}
-
-void GaugeCloud::setPressColor(const QColor &color)
-{
-    if (storeChanged(pressColor, color)) {
-        update();
-    }
-}
-
-void GaugeCloud::setIconText(const QString &text)
-{
-    if (storeChanged(iconText, text)) {
-        update();
-    }
-}
-
-void GaugeCloud::setCenterText(const QString &text)
-{
-    if (storeChanged(centerText, text)) {
-        update();
-    }
-}
-
-void GaugeCloud::setCloudStyle(const CloudStyle &style)
-{
-    if (cloudStyle == style) {
-        return;
-    }
-    cloudStyle = style;
-    switch (style) {
-    case CloudStyle_Black:
-        bgColor = QColor(25, 31, 37);
-        baseColor = QColor(63, 67, 76);
-        arcColor = QColor(41, 45, 54);
-        borderColor = QColor(34, 163, 169);
-        textColor = QColor(210, 210, 210);
-        enterColor = QColor(14, 153, 160);
-        pressColor = QColor(255, 255, 255);
-        break;
-    case CloudStyle_White:
-        textColor = QColor(150, 150, 150);
-        pressColor = QColor(50, 50, 50);
-        break;
-    case CloudStyle_Blue:
-        textColor = QColor(75, 165, 221);
-        pressColor = QColor(67, 193, 251);
-        break;
-    case CloudStyle_Purple:
-        textColor = QColor(146, 144, 198);
-        pressColor = QColor(160, 160, 198);
-        break;
-    case CloudStyle_Custom:
-        break;
-    }
-    update();
-}
-
-void GaugeCloud::setAutoRepeat(bool on)
-{
-    autoRepeat = on;
-}
-
-void GaugeCloud::setAutoRepeatDelay(int ms)
-{
-    autoRepeatDelay = ms;
-}
-
-void GaugeCloud::setAutoRepeatInterval(int ms)
-{
-    if (storeChanged(autoRepeatInterval, ms)) {
-        repeatTimer->setInterval(ms);
-    }
-}
-
-void GaugeCloud::enterEvent(QEvent *)
-{
-    update();
-}
-
-void GaugeCloud::leaveEvent(QEvent *)
-{
-    update();
-}
-
-void GaugeCloud::mouseMoveEvent(QMouseEvent *event)
-{
-    lastPoint = event->pos();
-    update();
-}
-
-void GaugeCloud::mousePressEvent(QMouseEvent *)
-{
-    // The zone is found by the repaint this asks for, at the last pointer position.
-    pressed = true;
-    update();
 }
 
 void GaugeCloud::mouseReleaseEvent(QMouseEvent *)
@@ -249,16 +89,6 @@ void GaugeCloud::paintEvent(QPaintEvent *)
     drawText(&painter);
 }
 
-void GaugeCloud::drawArc(QPainter *painter)
-{
-    gauge_cloud::drawArc(painter, arcColor);
-}
-
-void GaugeCloud::drawCircle(QPainter *painter, int radius, const QBrush &brush)
-{
-    gauge_cloud::drawCircle(painter, radius, brush);
-}
-
 void GaugeCloud::drawText(QPainter *painter)
 {
     painter->save();
@@ -296,9 +126,4 @@ void GaugeCloud::drawText(QPainter *painter)
         painter->rotate(45);
     }
     painter->restore();
-}
-
-double GaugeCloud::twoPtDistance(const QPointF &pt1, const QPointF &pt2)
-{
-    return qSqrt(qPow(pt1.x() - pt2.x(), 2) + qPow(pt1.y() - pt2.y(), 2));
 }

@@ -4,127 +4,44 @@
 #ifndef GAUGE_CLOUD4_H
 #define GAUGE_CLOUD4_H
 
+#include "gauge_cloud_base.h"
 #include "paneworks_global.h"
 
-#include <QColor>
-#include <QFont>
 #include <QRectF>
 #include <QStringList>
-#include <QWidget>
 
-class QTimer;
-
-class PANEWORKS_EXPORT GaugeCloud4 : public QWidget
+class PANEWORKS_EXPORT GaugeCloud4 : public GaugeCloudBase
 {
     Q_OBJECT
-    Q_PROPERTY(QColor bgColor READ getBgColor WRITE setBgColor)
-    Q_PROPERTY(QColor baseColor READ getBaseColor WRITE setBaseColor)
-    Q_PROPERTY(QColor arcColor READ getArcColor WRITE setArcColor)
-    Q_PROPERTY(QColor borderColor READ getBorderColor WRITE setBorderColor)
-    Q_PROPERTY(QColor textColor READ getTextColor WRITE setTextColor)
-    Q_PROPERTY(QColor enterColor READ getEnterColor WRITE setEnterColor)
-    Q_PROPERTY(QColor pressColor READ getPressColor WRITE setPressColor)
-    Q_PROPERTY(QString iconText READ getIconText WRITE setIconText)
-    Q_PROPERTY(QString centerText READ getCenterText WRITE setCenterText)
-    Q_PROPERTY(CloudStyle cloudStyle READ getCloudStyle WRITE setCloudStyle)
-    Q_PROPERTY(bool autoRepeat READ getAutoRepeat WRITE setAutoRepeat)
-    Q_PROPERTY(int autoRepeatDelay READ getAutoRepeatDelay WRITE setAutoRepeatDelay)
-    Q_PROPERTY(int autoRepeatInterval READ getAutoRepeatInterval WRITE setAutoRepeatInterval)
 
   public:
-    enum CloudStyle {
-        CloudStyle_Black = 0,
-        CloudStyle_White = 1,
-        CloudStyle_Blue = 2,
-        CloudStyle_Purple = 3,
-        CloudStyle_Custom = 4,
-    };
-    Q_ENUM(CloudStyle)
-
     explicit GaugeCloud4(QWidget *parent = nullptr);
     ~GaugeCloud4() override;
 
-    QColor getBgColor() const { return bgColor; }
-    QColor getBaseColor() const { return baseColor; }
-    QColor getArcColor() const { return arcColor; }
-    QColor getBorderColor() const { return borderColor; }
-    QColor getTextColor() const { return textColor; }
-    QColor getEnterColor() const { return enterColor; }
-    QColor getPressColor() const { return pressColor; }
-    QString getIconText() const { return iconText; }
-    QString getCenterText() const { return centerText; }
-    CloudStyle getCloudStyle() const { return cloudStyle; }
-    bool getAutoRepeat() const { return autoRepeat; }
-    int getAutoRepeatDelay() const { return autoRepeatDelay; }
-    int getAutoRepeatInterval() const { return autoRepeatInterval; }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-  public slots:
-    void setBgColor(const QColor &color);
-    void setBaseColor(const QColor &color);
-    void setArcColor(const QColor &color);
-    void setBorderColor(const QColor &color);
-    void setTextColor(const QColor &color);
-    void setEnterColor(const QColor &color);
-    void setPressColor(const QColor &color);
-    void setIconText(const QString &text);
-    void setCenterText(const QString &text);
-    void setCloudStyle(const CloudStyle &style);
-    void setAutoRepeat(bool on);
-    void setAutoRepeatDelay(int ms);
-    void setAutoRepeatInterval(int ms);
 
   signals:
     void mousePressed(int position, const QString &strPosition);
     void mouseReleased(int position, const QString &strPosition);
 
   protected:
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
-    void drawArc(QPainter *painter);
-    void drawCircle(QPainter *painter, int radius, const QBrush &brush);
     void drawText(QPainter *painter);
 
   private slots:
     void checkPressed();
 
   private:
-    double twoPtDistance(const QPointF &pt1, const QPointF &pt2);
     void pressStep(int index);
 
-    QColor bgColor;
-    QColor baseColor;
-    QColor arcColor;
-    QColor borderColor;
-    QColor textColor;
-    QColor enterColor;
-    QColor pressColor;
-    QString iconText;
-    QString centerText;
-    CloudStyle cloudStyle;
-    bool autoRepeat;
-    int autoRepeatDelay;
-    int autoRepeatInterval;
-
-    bool pressed;
-    bool inCenter;
-    QPoint lastPoint;
-    bool pressSignalled;
     QRectF leftRect;
     QRectF topRect;
     QRectF rightRect;
     QRectF bottomRect;
-    QFont iconFont;
-    int pressedIndex;
     QStringList positions;
-    QTimer *repeatTimer;
 };
 
 #endif

@@ -30,27 +30,7 @@ QUITipBox *QUITipBox::Instance()
 
 void QUITipBox::initForm()
 {
-    ui->widgetTitle->setProperty("form", QStringLiteral("titleBar"));
-    ui->labTitle->setProperty("form", QStringLiteral("titleBar"));
-    ui->widgetMain->setProperty("form", QStringLiteral("context"));
-    ui->labInfo->setProperty("form", QStringLiteral("context"));
-    ui->labIco->setVisible(false);
-
-    QUIHelper::setFramelessForm(this, ui->widgetTitle, ui->labIco, ui->btnClose, true, true, false, true);
-    ui->btnClose->setProperty("btnMenuClose", true);
-    QUIHelper::setSvgIcon(ui->btnClose, QStringLiteral(":/primary/mw_close.svg"), QUIConfig::IconWidth,
-                          QUIConfig::IconHeight, QUIConfig::IconSize);
-    connect(ui->btnClose, &QPushButton::clicked, this, &QUITipBox::close);
-    setWindowTitle(ui->labTitle->text());
-
-    QFont font;
-    font.setPixelSize(QUIConfig::FontSize + 3);
-    font.setWeight(75);
-    ui->labInfo->setFont(font);
-
-    posAnimation = new QPropertyAnimation(this, "pos", this);
-    posAnimation->setDuration(500);
-    posAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    posAnimation = initTipBoxForm(this, ui);
 
     closeSec = 0;
     currentSec = 0;

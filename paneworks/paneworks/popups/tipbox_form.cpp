@@ -1,6 +1,10 @@
 // Tip box form builder.
 #include "tipbox_form.h"
 
+#include "quiconfig.h"
+#include "quihelper.h"
+
+#include <QPropertyAnimation>
 #include <QVariant>
 
 void TipBoxForm::setupUi(QDialog *dialog, const char *dialogName, QSize size, const char *title, const char *closeName,
@@ -58,4 +62,30 @@ void TipBoxForm::setupUi(QDialog *dialog, const char *dialogName, QSize size, co
     verticalLayout->addWidget(widgetMain);
 
     dialog->setWindowTitle(QString::fromLatin1(title));
+}
+
+QPropertyAnimation *initTipBoxForm(QDialog *box, TipBoxForm *ui)
+{
+    ui->widgetTitle->setProperty("form", QStringLiteral("titleBar"));
+    ui->labTitle->setProperty("form", QStringLiteral("titleBar"));
+    ui->widgetMain->setProperty("form", QStringLiteral("context"));
+    ui->labInfo->setProperty("form", QStringLiteral("context"));
+    ui->labIco->setVisible(false);
+
+    QUIHelper::setFramelessForm(box, ui->widgetTitle, ui->labIco, ui->btnClose, true, true, false, true);
+    ui->btnClose->setProperty("btnMenuClose", true);
+    QUIHelper::setSvgIcon(ui->btnClose, QStringLiteral(":/primary/mw_close.svg"), QUIConfig::IconWidth,
+                          QUIConfig::IconHeight, QUIConfig::IconSize);
+    QObject::connect(ui->btnClose, &QPushButton::clicked, box, &QDialog::close);
+    box->setWindowTitle(ui->labTitle->text());
+
+    QFont font;
+    font.setPixelSize(QUIConfig::FontSize + 3);
+    font.setWeight(75);
+    ui->labInfo->setFont(font);
+
+    auto *posAnimation = new QPropertyAnimation(box, "pos", box);
+    posAnimation->setDuration(500);
+    posAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    return posAnimation;
 }

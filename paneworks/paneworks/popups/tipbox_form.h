@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+class QPropertyAnimation;
+
 struct TipBoxForm {
     QVBoxLayout *verticalLayout;
     QWidget *widgetTitle;
@@ -25,3 +27,8 @@ struct TipBoxForm {
     void setupUi(QDialog *dialog, const char *dialogName, QSize size, const char *title, const char *closeName,
                  int bodySpacing);
 };
+
+// What both tip boxes do to their built form: style roles, frameless window
+// with the close button wired to close(), the bold tip font, and the 500 ms
+// slide of the window position, which is returned (owned by box).
+QPropertyAnimation *initTipBoxForm(QDialog *box, TipBoxForm *ui);
