@@ -6,6 +6,7 @@ quillet_add_gtest(camwire_device_test
     ${CMAKE_CURRENT_LIST_DIR}/device/device_frames_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device/device_frames_threads_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device/knet_device_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device/knet_device_factory_test.cpp
   LIBS camwire plat_base Qt5::Core)
 
 # LAN settings path, in a network namespace of the test's own: refusals and

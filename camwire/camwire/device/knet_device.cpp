@@ -1,5 +1,7 @@
 #include "knet_device.h"
 
+#include <mutex>
+
 #include "device_abstract.h"
 #include "knet_device_registration.h"
 #include "merc_device_impl.h"
@@ -9,10 +11,27 @@
 namespace
 {
 
+std::mutex factoryLock;
+KNetDevice::ImplementationFactory &installedFactory()
+{
+    static KNetDevice::ImplementationFactory factory;
+    return factory;
+}
+
 // Created as its concrete class, so the shared pointer destroys it as that
 // class (its own clean-up first, the base's last).
 QSharedPointer<DeviceAbstract> createImplementation(KLanP2PCmdProto proto, int channelCount, int streamCount)
 {
+    KNetDevice::ImplementationFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(factoryLock);
+        factory = installedFactory();
+    }
+    // Called without the lock: a factory may itself create handles.
+    if (factory) {
+        if (QSharedPointer<DeviceAbstract> device = factory(proto, channelCount, streamCount))
+            return device;
+    }
     switch (proto) {
     case CmdProtoTavo:
         return QSharedPointer<DeviceAbstract>(new TAVODeviceImpl(channelCount, streamCount));
@@ -23,14 +42,14 @@ QSharedPointer<DeviceAbstract> createImplementation(KLanP2PCmdProto proto, int c
     }
 }
 
-TAVODeviceImpl *asTavo(const QSharedPointer<DeviceAbstract> &device)
+TavoStreamOperations *asTavo(const QSharedPointer<DeviceAbstract> &device)
 {
-    return dynamic_cast<TAVODeviceImpl *>(device.data());
+    return dynamic_cast<TavoStreamOperations *>(device.data());
 }
 
-MERCDeviceImpl *asMerc(const QSharedPointer<DeviceAbstract> &device)
+MercDeviceOperations *asMerc(const QSharedPointer<DeviceAbstract> &device)
 {
-    return dynamic_cast<MERCDeviceImpl *>(device.data());
+    return dynamic_cast<MercDeviceOperations *>(device.data());
 }
 
 } // namespace
@@ -39,6 +58,12 @@ KNetDevice::KNetDevice(KLanP2PCmdProto proto, int channelCount, int streamCount)
     : device(createImplementation(proto, channelCount, streamCount)), cmdProtocol(proto),
       registration(new KNetDeviceRegistration(device))
 {
+}
+
+void KNetDevice::setImplementationFactory(const ImplementationFactory &factory)
+{
+    std::lock_guard<std::mutex> lock(factoryLock);
+    installedFactory() = factory;
 }
 
 KNetDevice::KNetDevice(const KNetDevice &other) = default;
@@ -126,43 +151,43 @@ quint64 KNetDevice::deviceId() const
 
 KRetError KNetDevice::openStream(int channel, int stream, int timeoutMs)
 {
-    TAVODeviceImpl *tavo = asTavo(device);
+    TavoStreamOperations *tavo = asTavo(device);
     return tavo ? tavo->openStream(channel, stream, timeoutMs) : RetNotThisProtocol;
 }
 
 void KNetDevice::closeStream(int channel, int stream)
 {
-    if (TAVODeviceImpl *tavo = asTavo(device))
+    if (TavoStreamOperations *tavo = asTavo(device))
         tavo->closeStream(channel, stream);
 }
 
 KChannelStatus KNetDevice::getStreamStatus(int channel, int stream)
 {
-    TAVODeviceImpl *tavo = asTavo(device);
+    TavoStreamOperations *tavo = asTavo(device);
     return tavo ? tavo->getStreamStatus(channel, stream) : ChannelConnected;
 }
 
 bool KNetDevice::isStreamOpenable(int channel, int stream)
 {
-    TAVODeviceImpl *tavo = asTavo(device);
+    TavoStreamOperations *tavo = asTavo(device);
     return tavo ? tavo->isStreamOpenable(channel, stream) : false;
 }
 
 KRetError KNetDevice::resetConnectParam()
 {
-    TAVODeviceImpl *tavo = asTavo(device);
+    TavoStreamOperations *tavo = asTavo(device);
     return tavo ? tavo->resetConnectParam() : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::resetStreamParam(int channel, int stream)
 {
-    TAVODeviceImpl *tavo = asTavo(device);
+    TavoStreamOperations *tavo = asTavo(device);
     return tavo ? tavo->resetStreamParam(channel, stream) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::setMediaDataTimeout(int channel, int stream, int ms)
 {
-    TAVODeviceImpl *tavo = asTavo(device);
+    TavoStreamOperations *tavo = asTavo(device);
     return tavo ? tavo->setMediaDataTimeout(channel, stream, ms) : RetNotThisProtocol;
 }
 
@@ -170,92 +195,92 @@ KRetError KNetDevice::setMediaDataTimeout(int channel, int stream, int ms)
 
 KRetError KNetDevice::getSystemInfo(int channel, KDevSrchUserData &info)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->getSystemInfo(channel, info) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::registerAlarmCallback(unsigned channel, const std::function<void(const KIPCAlarm &)> &callback)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->registerAlarmCallback(channel, callback) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodQueryDay(unsigned channel, const VodQueryDay &query, QList<VodFragment> &fragments,
                                   int timeoutMs)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodQueryDay(channel, query, fragments, timeoutMs) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodQueryMonth(unsigned channel, const VodQueryMonth &query, int &days, int timeoutMs)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodQueryMonth(channel, query, days, timeoutMs) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodStart(unsigned channel, const VodStartPara &para)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodStart(channel, para) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodDownloadStart(unsigned channel, const VodDownloadPara &para)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodDownloadStart(channel, para) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodStop(unsigned channel)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodStop(channel) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodPause(unsigned channel)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodPause(channel) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodResume(unsigned channel)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodResume(channel) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodDownloadStop(unsigned channel)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodDownloadStop(channel) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodSeek(unsigned channel, const QDateTime &time)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodSeek(channel, time) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodSetSpeed(unsigned channel, int speed)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodSetSpeed(channel, speed) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodReadFrame(unsigned channel, KFrameHeader *frame, std::size_t bufferSize, int timeoutMs)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodReadFrame(channel, frame, bufferSize, timeoutMs) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodReadDLFrame(unsigned channel, KFrameHeader *frame, std::size_t bufferSize, int timeoutMs)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodReadDLFrame(channel, frame, bufferSize, timeoutMs) : RetNotThisProtocol;
 }
 
 KRetError KNetDevice::vodGetDownloadSdp(unsigned channel, VodSdp &sdp)
 {
-    MERCDeviceImpl *merc = asMerc(device);
+    MercDeviceOperations *merc = asMerc(device);
     return merc ? merc->vodGetDownloadSdp(channel, sdp) : RetNotThisProtocol;
 }
 

@@ -32,6 +32,14 @@ class CAMWIRE_EXPORT KNetDevice
 {
   public:
     KNetDevice(KLanP2PCmdProto proto, int channelCount, int streamCount);
+
+    // Where new handles get their implementation from. While a factory is
+    // set (tests put scripted devices behind the handles that way), every new
+    // handle asks it first; a null result falls back to the protocol's own
+    // class. An empty function restores the default. Any thread.
+    using ImplementationFactory =
+        std::function<QSharedPointer<DeviceAbstract>(KLanP2PCmdProto proto, int channelCount, int streamCount)>;
+    static void setImplementationFactory(const ImplementationFactory &factory);
     KNetDevice(const KNetDevice &other);
     KNetDevice &operator=(const KNetDevice &other);
     ~KNetDevice();

@@ -35,9 +35,10 @@
 
 #include "device_operations_unsupported.h"
 #include "lan_device_abstract.h"
+#include "protocol_operations.h"
 #include "stream_frame_queue.h"
 
-class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>
+class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, public MercDeviceOperations
 {
   public:
     MERCDeviceImpl(int channelCount, int streamCount);
@@ -100,34 +101,35 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>
 
     // ---- operations of MERC devices only ----
     // 15 when the reply lacks "DeviceModel2" (`info` untouched).
-    KRetError getSystemInfo(int channel, KDevSrchUserData &info);
+    KRetError getSystemInfo(int channel, KDevSrchUserData &info) override;
     // An empty function clears the channel's entry; 2 for a channel not
     // below the channel count.
-    KRetError registerAlarmCallback(unsigned channel, const std::function<void(const KIPCAlarm &)> &callback);
+    KRetError registerAlarmCallback(unsigned channel, const std::function<void(const KIPCAlarm &)> &callback) override;
     // Record search by day: the fragments that arrived within `timeoutMs`
     // (0 also when the answer stopped early or nothing is recorded); 1 when
     // the channel has no search table; 9, 11, 13, 3 as every request.
-    KRetError vodQueryDay(unsigned channel, const VodQueryDay &query, QList<VodFragment> &fragments, int timeoutMs);
+    KRetError vodQueryDay(unsigned channel, const VodQueryDay &query, QList<VodFragment> &fragments,
+                          int timeoutMs) override;
     // Record search by month: 1 when the answer did not come in time.
-    KRetError vodQueryMonth(unsigned channel, const VodQueryMonth &query, int &days, int timeoutMs);
+    KRetError vodQueryMonth(unsigned channel, const VodQueryMonth &query, int &days, int timeoutMs) override;
     // Playback of a time range: 14 when the channel plays already, 17 when
     // the device refuses, 2 for a channel outside the device's channels.
-    KRetError vodStart(unsigned channel, const VodStartPara &para);
+    KRetError vodStart(unsigned channel, const VodStartPara &para) override;
     // Download of a time range; a second start on the channel restarts it.
-    KRetError vodDownloadStart(unsigned channel, const VodDownloadPara &para);
-    KRetError vodStop(unsigned channel);
-    KRetError vodPause(unsigned channel);
-    KRetError vodResume(unsigned channel);
-    KRetError vodDownloadStop(unsigned channel);
-    KRetError vodSeek(unsigned channel, const QDateTime &time);
-    KRetError vodSetSpeed(unsigned channel, int speed);
+    KRetError vodDownloadStart(unsigned channel, const VodDownloadPara &para) override;
+    KRetError vodStop(unsigned channel) override;
+    KRetError vodPause(unsigned channel) override;
+    KRetError vodResume(unsigned channel) override;
+    KRetError vodDownloadStop(unsigned channel) override;
+    KRetError vodSeek(unsigned channel, const QDateTime &time) override;
+    KRetError vodSetSpeed(unsigned channel, int speed) override;
     // Playback and download frames into a buffer of `bufferSize` bytes (the
     // header, then the payload from byte 48): 18 for the end marker of a
     // recording, 8 time-out, 7 a frame larger than the buffer (consumed),
     // 2 no queue, 4 not connected.
-    KRetError vodReadFrame(unsigned channel, KFrameHeader *frame, std::size_t bufferSize, int timeoutMs);
-    KRetError vodReadDLFrame(unsigned channel, KFrameHeader *frame, std::size_t bufferSize, int timeoutMs);
-    KRetError vodGetDownloadSdp(unsigned channel, VodSdp &sdp);
+    KRetError vodReadFrame(unsigned channel, KFrameHeader *frame, std::size_t bufferSize, int timeoutMs) override;
+    KRetError vodReadDLFrame(unsigned channel, KFrameHeader *frame, std::size_t bufferSize, int timeoutMs) override;
+    KRetError vodGetDownloadSdp(unsigned channel, VodSdp &sdp) override;
 
     // ---- from libmerc's callbacks (library threads) ----
     // A live stream description: `length` bytes of JSON without terminator.

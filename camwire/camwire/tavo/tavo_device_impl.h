@@ -24,8 +24,9 @@
 #include <vector>
 
 #include "lan_device_abstract.h"
+#include "protocol_operations.h"
 
-class CAMWIRE_EXPORT TAVODeviceImpl : public LanDeviceAbstract
+class CAMWIRE_EXPORT TAVODeviceImpl : public LanDeviceAbstract, public TavoStreamOperations
 {
   public:
     // Media time-out of a stream session whose media is switched, in ms.
@@ -45,23 +46,23 @@ class CAMWIRE_EXPORT TAVODeviceImpl : public LanDeviceAbstract
     // A session's state report, on that session's receive thread.
     void onConnectResult(void *handle, KChannelStatus status) override;
     // Pushes the current credentials into the command session: 0, 1, 13.
-    KRetError resetConnectParam();
+    KRetError resetConnectParam() override;
 
     // ---- streams (one session each) ----
     // 0 session started, 1 refused, 2 bad index, 13, 14 already open or opening.
-    KRetError openStream(int channel, int stream, int timeoutMs);
-    void closeStream(int channel, int stream);
+    KRetError openStream(int channel, int stream, int timeoutMs) override;
+    void closeStream(int channel, int stream) override;
     // The stream's status, indexed with the device's own layout; 15 for an
     // index outside the device.
-    KChannelStatus getStreamStatus(int channel, int stream);
+    KChannelStatus getStreamStatus(int channel, int stream) override;
     KChannelStatus getStreamStatusSafe(int index);
-    bool isStreamOpenable(int channel, int stream);
+    bool isStreamOpenable(int channel, int stream) override;
     // Switches video and audio of a stream session together: 0, 3 stream not
     // connected, 11 refused, 13, 14 already in that state.
     KRetError enableMediaTransmit(int channel, int stream, bool on) override;
     KRetError enableMediaTransmitSafe(int index, bool on);
-    KRetError setMediaDataTimeout(int channel, int stream, int ms);
-    KRetError resetStreamParam(int channel, int stream);
+    KRetError setMediaDataTimeout(int channel, int stream, int ms) override;
+    KRetError resetStreamParam(int channel, int stream) override;
     // Asks the command session for a key frame of the stream: 0, 2, 3, 11, 13.
     KRetError requestVideoIFrame(int channel, int stream) override;
 
