@@ -17,6 +17,8 @@ namespace
 
 constexpr int kMaxSessions = 256;
 constexpr int kDefaultIntervalS = 30;
+// How long TAVO_Release waits for sessions that were asked to close.
+constexpr int kClosingSessionsLimitMs = 3000;
 
 // Callbacks are read on session threads while a caller may set them, so
 // each is an atomic word.
@@ -96,6 +98,11 @@ TAVO_EXTERN_C TAVO_API void TAVO_Release(void)
         return;
     TAVO_StopLanService();
     tcp_client_stop();
+    // Sessions the caller disconnected end on their own threads; letting them
+    // finish here means no session thread of ours runs on after the caller
+    // has released the library (and, at the end, past the process's exit).
+    if (!tcp_client_wait_closing_ended(kClosingSessionsLimitMs))
+        TAV_LOGW("closing sessions still running after %d ms", kClosingSessionsLimitMs);
     tav_req_list_release();
     s.initialized = false;
 }

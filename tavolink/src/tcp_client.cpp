@@ -551,6 +551,23 @@ bool tcp_client_wait_all_ended(int timeout_ms)
     return c.live_cond.wait_for(guard, std::chrono::milliseconds(timeout_ms), [&] { return c.live_sessions == 0; });
 }
 
+bool tcp_client_wait_closing_ended(int timeout_ms)
+{
+    auto &c = client();
+    // Session threads still alive beyond the sessions that are kept open are
+    // closing ones (asked to close, or past their table entry on the way out).
+    const auto noneClosing = [&c] {
+        int kept = 0;
+        std::lock_guard<std::mutex> guard(c.running_lock);
+        for (const auto &entry : c.running)
+            if (!entry.second->close_requested)
+                ++kept;
+        return c.live_sessions <= kept;
+    };
+    std::unique_lock<std::mutex> guard(c.live_lock);
+    return c.live_cond.wait_for(guard, std::chrono::milliseconds(timeout_ms), noneClosing);
+}
+
 void tcp_client_set_keepalive_timeout_ms(int ms)
 {
     client().keepalive_timeout_ms = ms > 0 ? ms : 10000;

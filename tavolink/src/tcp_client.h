@@ -37,6 +37,11 @@ inline uint64_t tcp_client_handle_id(void *handle)
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
 }
 
+// Waits, up to `timeout_ms`, until every session that was asked to close has
+// finished its threads; sessions still in use are not waited for. True when
+// none is left closing.
+bool tcp_client_wait_closing_ended(int timeout_ms);
+
 // --- For tests and diagnostics -------------------------------------------
 // Records waiting on the idle list.
 size_t tcp_client_idle_count();

@@ -382,3 +382,25 @@ TEST_F(TavoSession, DeviceThatStopsReadingStallsSendsWithoutLosingTheSession)
     EXPECT_EQ(rec.statesOf(h), (std::vector<int>{TAV_CONN_CONNECTED}));
     EXPECT_EQ(camera.acceptedCount(), 1);
 }
+
+// Release lets sessions that were asked to close finish their threads, so
+// none runs on past the library; a session still in use is not waited for.
+TEST_F(TavoSession, ReleaseWaitsForClosingSessionsOnly)
+{
+    initSdk(0);
+    ASSERT_TRUE(camera.start());
+    void *closing = connect(camera.address(), 2);
+    void *kept = connect(camera.address(), 3);
+    ASSERT_TRUE(rec.waitState(closing, TAV_CONN_CONNECTED, 3000));
+    ASSERT_TRUE(rec.waitState(kept, TAV_CONN_CONNECTED, 3000));
+
+    EXPECT_EQ(TAVO_Disconnect(closing), TAV_RET_OK);
+    TAVO_Release();
+    EXPECT_EQ(tcp_client_live_sessions(), 1) << "the closing session ended within release, the kept one runs";
+    EXPECT_EQ(rec.statesOf(closing), (std::vector<int>{1, 6}));
+
+    EXPECT_EQ(TAVO_Disconnect(kept), TAV_RET_NOT_INITED) << "the layer is stopped";
+    // The kept session ends when its peer goes.
+    camera.stop();
+    EXPECT_TRUE(tcp_client_wait_all_ended(5000));
+}
