@@ -1,4 +1,5 @@
 // The moov box: movie header, then one trak per track that has samples.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -142,9 +143,18 @@ void putSampleEntry(const mp4_track_s &track, mp4_byte_buffer &out)
 }
 
 // Run-length coded sample durations: the step to the next later decoding
-// time, else 1; the last sample has 1.
+// time, else 1. The last sample lasts what is left of the track's duration,
+// so the table adds up to the duration in mdhd and players show the last
+// frame as long as the others (1 when nothing is left).
 void putStts(const mp4_track_s &track, mp4_byte_buffer &out)
 {
+    uint32_t lastDelta = 1;
+    if (track.sampleCount > 1) {
+        int64_t span = track.samples[track.sampleCount - 1].decodingTime - track.samples[0].decodingTime;
+        auto left = static_cast<int64_t>(track.mediaDuration) - span;
+        if (left > 0 && left <= INT32_MAX)
+            lastDelta = static_cast<uint32_t>(left);
+    }
     size_t box = out.beginFullBox("stts", 0, 0);
     size_t countAt = out.size();
     out.put32(0);
@@ -152,7 +162,7 @@ void putStts(const mp4_track_s &track, mp4_byte_buffer &out)
     uint32_t runCount = 0;
     uint32_t runDelta = 0;
     for (size_t i = 0; i < track.sampleCount; ++i) {
-        uint32_t delta = 1;
+        uint32_t delta = i + 1 == track.sampleCount ? lastDelta : 1;
         if (i + 1 < track.sampleCount && track.samples[i + 1].decodingTime > track.samples[i].decodingTime)
             delta = static_cast<uint32_t>(track.samples[i + 1].decodingTime - track.samples[i].decodingTime);
         if (runCount > 0 && delta == runDelta) {

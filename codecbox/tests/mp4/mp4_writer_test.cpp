@@ -273,16 +273,17 @@ TEST(Mp4Tracks, DurationRule)
         const char *name;
         std::vector<uint64_t> pts;
         uint32_t duration;
+        // The last sample lasts what is left of the duration.
         std::vector<std::pair<uint32_t, uint32_t>> stts;
     };
     const Case cases[] = {
         {"one sample", {5000}, 0, {{1, 1}}},
-        {"two samples", {0, 40}, 40 + 10 + 30, {{1, 40}, {1, 1}}},
-        {"three at 40 ms", {1000, 1040, 1080}, 80 + 10 + 30, {{2, 40}, {1, 1}}},
+        {"two samples", {0, 40}, 40 + 10 + 30, {{2, 40}}},
+        {"three at 40 ms", {1000, 1040, 1080}, 80 + 10 + 30, {{3, 40}}},
         // span 100, last step 60 (15), mean step 50 (3/4: 37)
-        {"uneven", {0, 40, 100}, 100 + 15 + 37, {{1, 40}, {1, 60}, {1, 1}}},
-        {"a repeated time counts 1", {0, 40, 40, 80}, 80 + 10 + 20, {{1, 40}, {1, 1}, {1, 40}, {1, 1}}},
-        {"before the first sample is the start", {500, 400, 540}, 40 + 10 + 15, {{1, 1}, {1, 40}, {1, 1}}},
+        {"uneven", {0, 40, 100}, 100 + 15 + 37, {{1, 40}, {1, 60}, {1, 52}}},
+        {"a repeated time counts 1", {0, 40, 40, 80}, 80 + 10 + 20, {{1, 40}, {1, 1}, {1, 40}, {1, 30}}},
+        {"before the first sample is the start", {500, 400, 540}, 40 + 10 + 15, {{1, 1}, {1, 40}, {1, 25}}},
     };
     for (const Case &c : cases) {
         Mp4FakeFile fake;
