@@ -161,6 +161,10 @@ TEST_F(Mp4ClipTest, FilesFromEncodedClipsPlay)
             EXPECT_EQ(a["duration"], "2.000000");
         }
         EXPECT_EQ(mp4_probe_format(mp4)["duration"], "2.000000");
+        // The level the decoder reads from the stream is the record's.
+        std::vector<uint8_t> record = configRecord(mp4, c.recipe.hevc ? "hvcC" : "avcC");
+        ASSERT_GE(record.size(), 13u);
+        EXPECT_EQ(v["level"], std::to_string(c.recipe.hevc ? record[12] : record[3]));
         EXPECT_EQ(mp4_decode_errors(mp4), "");
     }
 }

@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "debug_output/plat_debug_output.h"
 #include "mp4_box_reader.h"
@@ -490,6 +491,33 @@ TEST(Mp4LargeFile, MdatHeaderSwitchesToLargeSizeAtTheBoundary)
         EXPECT_EQ(tables.chunkOffsets[0], kHeaderSize);
         EXPECT_EQ(fake.bytesAt(fake.size() - 11, 11), (Mp4Bytes{0, 0, 0, 11, 'f', 'r', 'e', 'e', 'm', 'p', '4'}));
     }
+}
+
+// Handles keep no shared state: files written at once on several threads
+// come out as the same file written alone.
+TEST(Mp4Threads, HandlesOnDifferentThreadsShareNothing)
+{
+    auto writeOne = [](Mp4FakeFile &fake) {
+        mp4_file_s *file = mp4_file_create(fake.ops(), &kH264, &kAlaw);
+        if (!file)
+            return;
+        file->writer->creationTime = file->writer->modificationTime = 1;
+        for (int i = 0; i < 200; ++i) {
+            writeVideo(file, i % 25 == 0 ? kKeyFrame : kDeltaFrame, 40u * i, i % 25 == 0);
+            writeAudio(file, Mp4Bytes(320, static_cast<uint8_t>(i)), 40u * i);
+        }
+        mp4_file_close(file);
+    };
+    Mp4FakeFile alone;
+    writeOne(alone);
+    std::vector<Mp4FakeFile> fakes(4);
+    std::vector<std::thread> threads;
+    for (Mp4FakeFile &fake : fakes)
+        threads.emplace_back(writeOne, std::ref(fake));
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const Mp4FakeFile &fake : fakes)
+        EXPECT_EQ(fake.contents(), alone.contents());
 }
 
 } // namespace
