@@ -12,12 +12,15 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -185,6 +188,31 @@ void fillYuv(const AVFrame *picture, bool hardware, uint64_t pts, _tag_yuv_frame
     }
 }
 
+// Rows stay packed (line size = width * 3), but the buffer gets a tail:
+// swscale's vector converters write whole blocks of pixels, up to 18 bytes
+// past the last row for widths that are not a multiple of 8.
+constexpr int kRgbTailPadding = 256;
+
+int allocateRgbPlanes(codecbox_vdec_s *decoder, int width, int height)
+{
+    const int size = av_image_get_buffer_size(AV_PIX_FMT_RGB24, width, height, 1);
+    if (size < 0)
+        return size;
+    if (size > INT32_MAX - kRgbTailPadding)
+        return AVERROR(EINVAL);
+    auto *buffer = static_cast<uint8_t *>(av_malloc(static_cast<size_t>(size) + kRgbTailPadding));
+    if (!buffer)
+        return AVERROR(ENOMEM);
+    const int filled =
+        av_image_fill_arrays(decoder->rgbPlanes, decoder->rgbLinesizes, buffer, AV_PIX_FMT_RGB24, width, height, 1);
+    if (filled < 0) {
+        av_free(buffer);
+        std::memset(decoder->rgbPlanes, 0, sizeof decoder->rgbPlanes);
+        return filled;
+    }
+    return size;
+}
+
 // Makes the RGB planes and the converter fit `picture`. False when there is
 // nothing to convert into (logged; the RGB record stays zero).
 bool prepareRgbOutput(codecbox_vdec_s *decoder, const AVFrame *picture)
@@ -196,8 +224,7 @@ bool prepareRgbOutput(codecbox_vdec_s *decoder, const AVFrame *picture)
         return decoder->scaler != nullptr;
     freeRgbOutput(decoder);
 
-    const int result =
-        av_image_alloc(decoder->rgbPlanes, decoder->rgbLinesizes, picture->width, picture->height, AV_PIX_FMT_RGB24, 1);
+    const int result = allocateRgbPlanes(decoder, picture->width, picture->height);
     if (result < 0) {
         CODECBOX_LOGE("av_image_alloc failed[%d] %d * %d", result, picture->width, picture->height);
         freeRgbOutput(decoder);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,13 @@ class CodecboxRegistry : public ::testing::Test
 void *failingAllocator(std::size_t)
 {
     return nullptr;
+}
+
+// Lets the given number of allocations through, then fails.
+std::atomic<int> allocationsLeft{0};
+void *countingAllocator(std::size_t size)
+{
+    return allocationsLeft.fetch_sub(1) > 0 ? std::malloc(size) : nullptr;
 }
 
 void countVisit(void *handle, void *context)
@@ -106,6 +114,27 @@ TEST_F(CodecboxRegistry, AllocationFailureFailsTheCreateCall)
     EXPECT_EQ(1u, codecbox_registry_count(CodecboxRegistryKind::VideoDecoder));
     EXPECT_EQ(0, codecbox_destroy_video_decoder(decoder));
     EXPECT_EQ(0u, codecbox_registry_count(CodecboxRegistryKind::VideoDecoder));
+}
+
+TEST_F(CodecboxRegistry, FailedTableAllocationLeavesTheRegistryUsable)
+{
+    // The entry is allocated, the table that would hold it is not.
+    const auto kind = CodecboxRegistryKind::AudioEncoder;
+    ASSERT_EQ(0u, codecbox_registry_count(kind));
+    int key = 0;
+    int handle = 0;
+    allocationsLeft = 1;
+    codecbox_registry_set_allocator(countingAllocator);
+    EXPECT_EQ(CodecboxRegistryAdd::OutOfMemory, codecbox_registry_add(kind, &key, &handle));
+    EXPECT_EQ(0u, codecbox_registry_count(kind));
+    EXPECT_FALSE(codecbox_registry_visit(kind, &key, countVisit, nullptr));
+    EXPECT_EQ(1, log_.count("registry allocation failed"));
+
+    codecbox_registry_set_allocator(nullptr);
+    EXPECT_EQ(CodecboxRegistryAdd::Added, codecbox_registry_add(kind, &key, &handle));
+    EXPECT_EQ(1u, codecbox_registry_count(kind));
+    codecbox_registry_remove(kind, &key);
+    EXPECT_EQ(0u, codecbox_registry_count(kind));
 }
 
 TEST_F(CodecboxRegistry, HandlesComeAndGoOnSeveralThreads)
