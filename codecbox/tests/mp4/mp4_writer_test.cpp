@@ -7,6 +7,9 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
+#include "codecbox.h"
 #include "debug_output/plat_debug_output.h"
 #include "mp4_box_reader.h"
 #include "mp4_fake_file.h"
@@ -518,6 +521,19 @@ TEST(Mp4Threads, HandlesOnDifferentThreadsShareNothing)
         thread.join();
     for (const Mp4FakeFile &fake : fakes)
         EXPECT_EQ(fake.contents(), alone.contents());
+}
+
+// This program never initialises the library: creation is refused like every
+// other create, and nothing is made on disk.
+TEST(Mp4Interface, CreationIsRefusedBeforeInit)
+{
+    const std::string path = "/tmp/codecbox_mp4_refused_" + std::to_string(getpid()) + ".mp4";
+    const _tag_mp4_video_param_s video{CODEC_TYPE_H264, 320, 240};
+    EXPECT_EQ(codecbox_create_mp4_file(path.c_str(), &video, nullptr), nullptr);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    codecbox_close_mp4_file(nullptr);
+    EXPECT_EQ(codecbox_write_mp4_video(nullptr, kKeyFrame.data(), 10, 0, 1), -1);
+    EXPECT_EQ(codecbox_write_mp4_audio(nullptr, kKeyFrame.data(), 10, 0), -1);
 }
 
 } // namespace
