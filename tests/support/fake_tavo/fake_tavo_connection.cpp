@@ -453,8 +453,13 @@ void FakeTavoConnection::serve()
             if ((h.msg_id == kUploadUpgradeData || h.msg_id == kUploadFileData) &&
                 !camera_.options().keep_upload_chunks) {
                 // The model needs the chunk; the record does not.
-                FakeReceivedMessage kept = m;
-                kept.body.clear();
+                FakeReceivedMessage kept;
+                kept.msg_id = m.msg_id;
+                kept.result = m.result;
+                kept.param = m.param;
+                kept.cookie = m.cookie;
+                kept.body_len = m.body_len;
+                kept.channel = m.channel;
                 camera_.recordMessage(kept);
             } else {
                 camera_.recordMessage(m);
