@@ -5,7 +5,8 @@
 // switching, key-frame requests, talk-back, stream descriptions and alarms
 // from the device, and every settings, query and factory-test request. The
 // LAN operations come from LanDeviceAbstract; firmware upgrade and file
-// import still answer 15 (unsupported). Recordings on the device: record
+// import run on the upload step machine (merc_device_upgrade.cpp).
+// Recordings on the device: record
 // search by day and month, playback and download into per-channel frame
 // queues that the audio and video library reads.
 //
@@ -99,6 +100,17 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     KRetError factoryTestMultiSensor() override;
     KRetError getFactoryTest4gSignal(K4GSignal &signal) override;
 
+    // ---- firmware upgrade and file import ----
+    // Block until the run ends, reporting each step on this thread: 0 done,
+    // 1 failed, 2 an image shorter than its header says or no checked file
+    // to import, 3 no command connection, 11 (upgrade on firmware below
+    // V01.12.55) the longer heartbeat refused, 13 SDK not started.
+    KRetError importConfigFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override;
+    KRetError importCustomFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override;
+    KRetError upgradeFirmware(const QByteArray &image,
+                              const std::function<void(KUpgradeFirmwareStep, unsigned)> &progress,
+                              int channel) override;
+
     // ---- operations of MERC devices only ----
     // 15 when the reply lacks "DeviceModel2" (`info` untouched).
     KRetError getSystemInfo(int channel, KDevSrchUserData &info) override;
@@ -147,6 +159,7 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     void handleVodQuery(unsigned channel, unsigned requestId, const unsigned char *text, unsigned length);
 
   private:
+    KRetError importFile(int fileKind, const std::function<void(int, KImportFileStep, unsigned)> &progress);
     using SettingCall = int (*)(void *handle, uint8_t channel, const char *body, uint32_t length);
     using QueryCall = int (*)(void *handle, uint8_t channel, char *reply, uint32_t *length);
     using BodyBuilder = std::function<int(char *buffer, int size)>;

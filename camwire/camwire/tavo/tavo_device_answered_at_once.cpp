@@ -25,20 +25,3 @@ KRetError TAVODeviceImpl::setGB28181(const KGB28181Para &)
 {
     return RetUnsupported;
 }
-
-// Firmware upgrade and file import on TAVO devices are not built yet.
-KRetError TAVODeviceImpl::importConfigFile(const std::function<void(int, KImportFileStep, unsigned)> &)
-{
-    return RetUnsupported;
-}
-
-KRetError TAVODeviceImpl::importCustomFile(const std::function<void(int, KImportFileStep, unsigned)> &)
-{
-    return RetUnsupported;
-}
-
-KRetError TAVODeviceImpl::upgradeFirmware(const QByteArray &,
-                                          const std::function<void(KUpgradeFirmwareStep, unsigned)> &, int)
-{
-    return RetUnsupported;
-}

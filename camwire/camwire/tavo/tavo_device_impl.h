@@ -17,8 +17,9 @@
 //
 // Files: connection and state reports (tavo_device_connection.cpp), streams
 // and key frames (tavo_device_streams.cpp), talk-back (tavo_device_talk.cpp),
-// requests on the command session (tavo_device_operations.cpp) and the
-// operations that answer at once (tavo_device_answered_at_once.cpp).
+// requests on the command session (tavo_device_operations.cpp), firmware
+// upgrade and file import (tavo_device_upgrade.cpp) and the operations that
+// answer at once (tavo_device_answered_at_once.cpp).
 
 #include <mutex>
 #include <vector>
@@ -100,17 +101,23 @@ class CAMWIRE_EXPORT TAVODeviceImpl : public LanDeviceAbstract, public TavoStrea
     KRetError getFactoryTest4gSignal(K4GSignal &signal) override;
 
     // ---- answered at once, nothing sent ----
-    KRetError getDeviceTime(QDateTime &time) override;                                                        // 15
-    KRetError setVideoQualityHigh(const KVideoQualityHigh &para) override;                                    // 0
-    KRetError setSystemMaintenance(const KSystemMaintenance &para) override;                                  // 0
-    KRetError setGB28181(const KGB28181Para &para) override;                                                  // 15
-    KRetError importConfigFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override; // 15
-    KRetError importCustomFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override; // 15
+    KRetError getDeviceTime(QDateTime &time) override;                       // 15
+    KRetError setVideoQualityHigh(const KVideoQualityHigh &para) override;   // 0
+    KRetError setSystemMaintenance(const KSystemMaintenance &para) override; // 0
+    KRetError setGB28181(const KGB28181Para &para) override;                 // 15
+
+    // ---- firmware upgrade and file import (tavo_device_upgrade.cpp) ----
+    // Block until the run ends, reporting each step on this thread: 0 done,
+    // 1 failed, 2 an image shorter than its header says or no checked file
+    // to import, 3 no command session, 13 SDK not started.
+    KRetError importConfigFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override;
+    KRetError importCustomFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override;
     KRetError upgradeFirmware(const QByteArray &image,
                               const std::function<void(KUpgradeFirmwareStep, unsigned)> &progress,
-                              int channel) override; // 15
+                              int channel) override;
 
   private:
+    KRetError importFile(int fileKind, const std::function<void(int, KImportFileStep, unsigned)> &progress);
     // Slot index from the search record's streams per channel; -1 when it
     // does not fit an int.
     int recordSlotIndex(int channel, int stream) const;

@@ -69,6 +69,7 @@ struct FakeMercDevice::Session {
     std::vector<uint8_t> nonce;
     uint32_t clientVersion = 0;
     uint32_t requiredVersion = 0;
+    int uploadSession = 0; // this session's number at the upload model
 };
 
 FakeMercDevice::FakeMercDevice() : FakeMercDevice(Options{}) {}
@@ -151,6 +152,10 @@ void FakeMercDevice::acceptLoop()
         if (fd < 0)
             continue;
         auto session = std::make_shared<Session>();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            session->uploadSession = ++uploadSessions_;
+        }
         session->fd = fd;
         std::lock_guard<std::mutex> lock(mutex_);
         sessions_.push_back(session);
@@ -294,14 +299,29 @@ bool FakeMercDevice::handle(Session &session, uint8_t type, uint32_t requestId, 
         r.body.assign(json, strnlen(json, body.size() - wire::kRequestPrefixSize));
         r.bytes.assign(body.begin() + wire::kRequestPrefixSize, body.end());
         Script answer;
+        bool scripted = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = scripts_.find(r.command);
-            if (it != scripts_.end())
+            if (it != scripts_.end()) {
                 answer = it->second;
-            received_.push_back(r);
+                scripted = true;
+            }
+            const bool chunk = r.command == wire::CmdOtaTransferData || r.command == wire::CmdFileUploadTransferData;
+            if (chunk && !options_.keepUploadChunks) {
+                Received kept = r;
+                kept.body.clear();
+                kept.bytes.clear();
+                received_.push_back(kept);
+            } else {
+                received_.push_back(r);
+            }
             changed_.notify_all();
         }
+        if (!scripted && options_.uploadModel)
+            answerUpload(session.uploadSession, r, answer);
+        else if (r.command == wire::CmdReboot && answer.result == 100)
+            uploads_.reboot(session.uploadSession);
         waitInterruptible(answer.delayMs);
         reply(session, type, requestId, channel, answer.result,
               answer.rawReply.empty() ? jsonBody(answer.reply) : answer.rawReply);
@@ -317,6 +337,51 @@ bool FakeMercDevice::handle(Session &session, uint8_t type, uint32_t requestId, 
     }
     default:
         return true;
+    }
+}
+
+bool FakeMercDevice::answerUpload(int session, const Received &request, Script &answer)
+{
+    const uint8_t *body = request.bytes.data();
+    const size_t length = request.bytes.size();
+    switch (request.command) {
+    case wire::CmdReboot:
+        uploads_.reboot(session);
+        return true;
+    case wire::CmdOtaStart:
+        answer.result = uploads_.start(session, FakeUploadKind::Firmware, body, length);
+        return true;
+    case wire::CmdFileUploadStart:
+        answer.result = uploads_.start(session, FakeUploadKind::File, body, length);
+        return true;
+    case wire::CmdOtaStartTransfer:
+    case wire::CmdFileUploadStartTransfer:
+        answer.result = uploads_.startTransfer(session);
+        return true;
+    case wire::CmdOtaTransferData:
+    case wire::CmdFileUploadTransferData:
+        answer.result = uploads_.chunk(session, body, length);
+        return true;
+    case wire::CmdOtaStopTransfer:
+    case wire::CmdFileUploadStopTransfer:
+        answer.result = uploads_.finishTransfer(session);
+        return true;
+    case wire::CmdOtaStartProgram:
+        answer.result = uploads_.startBurn(session);
+        return true;
+    case wire::CmdOtaGetProgramProgress: {
+        unsigned progress = 0;
+        answer.result = uploads_.burnProgress(session, progress);
+        if (answer.result == FakeUploadDevice::kOk)
+            wire::putU32(answer.rawReply, progress);
+        return true;
+    }
+    case wire::CmdOtaStop:
+    case wire::CmdFileUploadStop:
+        answer.result = uploads_.endSession(session);
+        return true;
+    default:
+        return false;
     }
 }
 

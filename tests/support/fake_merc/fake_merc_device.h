@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "fake_upload_device.h"
+
 namespace quillet::test
 {
 
@@ -44,6 +46,12 @@ class FakeMercDevice
         uint32_t version = 0x00010001;
         int loginResult = 100; // a refusal code answers every correct log-in
         Failure failure = Failure::None;
+        // Upgrade and import commands without a script are answered by the
+        // upload model (uploadDevice()); off, they answer 100 like any other.
+        bool uploadModel = false;
+        // Upgrade and import chunks are kept in received() with their
+        // bytes; false keeps them without (long uploads in benchmarks).
+        bool keepUploadChunks = true;
     };
 
     // The answer to one request command.
@@ -132,6 +140,9 @@ class FakeMercDevice
     void dropSessions();
     void injectFault(Fault fault);
 
+    // The upload model; it also counts every reboot the device accepts.
+    FakeUploadDevice &uploadDevice() { return uploads_; }
+
     int loggedInCount() const;
     int openSessionCount() const;
     int byeCount() const;
@@ -160,6 +171,9 @@ class FakeMercDevice
     void followUp(Session &session, const Received &request);
     void sendOn(Session &session, const std::vector<uint8_t> &bytes);
     void waitInterruptible(int ms) const;
+    // The upload model's answer to an upgrade or import command; false for
+    // other commands.
+    bool answerUpload(int session, const Received &request, Script &answer);
 
     Options options_;
     uint16_t port_ = 0;
@@ -181,6 +195,8 @@ class FakeMercDevice
     std::vector<uint8_t> talk_;
     int loggedIn_ = 0;
     int byes_ = 0;
+    FakeUploadDevice uploads_;
+    int uploadSessions_ = 0;
 };
 
 } // namespace quillet::test

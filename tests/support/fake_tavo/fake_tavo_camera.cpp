@@ -144,6 +144,16 @@ void FakeTavoCamera::clearReplies()
     replies_.clear();
 }
 
+bool FakeTavoCamera::hasReply(uint16_t msg_id) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto &entry : replies_) {
+        if (entry.first == msg_id)
+            return true;
+    }
+    return false;
+}
+
 FakeReply FakeTavoCamera::replyFor(uint16_t msg_id) const
 {
     std::lock_guard<std::mutex> guard(mutex_);

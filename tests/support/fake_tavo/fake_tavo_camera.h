@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "fake_upload_device.h"
+
 namespace quillet::test
 {
 
@@ -67,6 +69,12 @@ struct FakeTavoOptions {
     uint16_t connect_result = 0;      // sent when the credentials pass
     int keepalive_interval_ms = 2000; // 0: no keepalives
     int media_interval_ms = 40;       // live frames while media is on
+    // Upgrade and import requests without a scripted reply are answered by
+    // the upload model (uploadDevice()); off, they answer 100 like any other.
+    bool upload_model = false;
+    // Upgrade and import chunks are kept in received() with their bodies;
+    // false keeps them without body (long uploads in benchmarks).
+    bool keep_upload_chunks = true;
 };
 
 // One data message the client sent.
@@ -113,6 +121,12 @@ class FakeTavoCamera
     // Scripted answer for a message id; without one the device answers 100.
     void setReply(uint16_t msg_id, const FakeReply &reply);
     void clearReplies();
+    bool hasReply(uint16_t msg_id) const;
+
+    // The upload model: answers upgrade and import requests without a
+    // scripted reply when the options ask for it, and counts every reboot
+    // request the device accepts.
+    FakeUploadDevice &uploadDevice() { return uploads_; }
 
     // Live connection control ------------------------------------------------
     // Stops (or resumes) every keepalive and reply while keeping connections open.
@@ -193,6 +207,8 @@ class FakeTavoCamera
     bool silent_ = false;
     bool mediaPaused_ = false;
     bool readPaused_ = false;
+
+    FakeUploadDevice uploads_;
 
     std::string address_;
     int listenFd_ = -1;

@@ -2,6 +2,7 @@
 
 #include "fake_tavo_wire.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,25 @@ namespace
 constexpr int kHandshakeWaitMs = 5000;
 constexpr int kPollMs = 10;
 
+// Upgrade and import message ids.
+enum UploadMsg : uint16_t {
+    kRebootDevice = 0x3A80,
+    kStartUpgrade = 0x4680,
+    kStartUploadUpgradeData = 0x4681,
+    kUploadUpgradeData = 0x4682,
+    kFinishUploadUpgradeData = 0x4683,
+    kStartUpgradeProgram = 0x4684,
+    kGetUpgradeProgramProgress = 0x4685,
+    kFinishUpgrade = 0x4686,
+    kStartImportFile = 0x4880,
+    kStartUploadFileData = 0x4881,
+    kUploadFileData = 0x4882,
+    kFinishUploadFileData = 0x4883,
+    kFinishImportFile = 0x4884,
+};
+
+std::atomic<int> g_uploadSessions{0};
+
 std::string hex(unsigned value)
 {
     char text[16];
@@ -31,7 +51,7 @@ std::string hex(unsigned value)
 } // namespace
 
 FakeTavoConnection::FakeTavoConnection(FakeTavoCamera &camera, int fd, uint16_t peerPort)
-    : camera_(camera), fd_(fd), peerPort_(peerPort)
+    : camera_(camera), fd_(fd), peerPort_(peerPort), uploadSession_(++g_uploadSessions)
 {
 }
 
@@ -260,7 +280,11 @@ void FakeTavoConnection::answer(const FakeReceivedMessage &request)
     // Messages that expect no reply carry cookie 0.
     if (request.cookie == 0)
         return;
-    const FakeReply reply = camera_.replyFor(request.msg_id);
+    FakeReply reply = camera_.replyFor(request.msg_id);
+    if (camera_.options().upload_model && !camera_.hasReply(request.msg_id))
+        answerUpload(request, reply);
+    else if (request.msg_id == kRebootDevice && reply.result == 100)
+        camera_.uploadDevice().reboot(uploadSession_);
     if (reply.mode == FakeReplyMode::NoReply)
         return;
     MsgHeader h;
@@ -290,6 +314,51 @@ void FakeTavoConnection::answer(const FakeReceivedMessage &request)
         return;
     }
     delayed_.push_back(Delayed{Clock::now() + std::chrono::milliseconds(reply.delay_ms), std::move(bytes), dropIt});
+}
+
+bool FakeTavoConnection::answerUpload(const FakeReceivedMessage &request, FakeReply &reply)
+{
+    FakeUploadDevice &device = camera_.uploadDevice();
+    const auto *body = reinterpret_cast<const uint8_t *>(request.body.data());
+    const size_t length = request.body.size();
+    switch (request.msg_id) {
+    case kRebootDevice:
+        device.reboot(uploadSession_);
+        return true;
+    case kStartUpgrade:
+        reply.result = uint16_t(device.start(uploadSession_, FakeUploadKind::Firmware, body, length));
+        return true;
+    case kStartImportFile:
+        reply.result = uint16_t(device.start(uploadSession_, FakeUploadKind::File, body, length));
+        return true;
+    case kStartUploadUpgradeData:
+    case kStartUploadFileData:
+        reply.result = uint16_t(device.startTransfer(uploadSession_));
+        return true;
+    case kUploadUpgradeData:
+    case kUploadFileData:
+        reply.result = uint16_t(device.chunk(uploadSession_, body, length));
+        return true;
+    case kFinishUploadUpgradeData:
+    case kFinishUploadFileData:
+        reply.result = uint16_t(device.finishTransfer(uploadSession_));
+        return true;
+    case kStartUpgradeProgram:
+        reply.result = uint16_t(device.startBurn(uploadSession_));
+        return true;
+    case kGetUpgradeProgramProgress: {
+        unsigned progress = 0;
+        reply.result = uint16_t(device.burnProgress(uploadSession_, progress));
+        reply.param = progress;
+        return true;
+    }
+    case kFinishUpgrade:
+    case kFinishImportFile:
+        reply.result = uint16_t(device.endSession(uploadSession_));
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FakeTavoConnection::serve()
@@ -381,7 +450,20 @@ void FakeTavoConnection::serve()
             const size_t bodyBytes = std::min<size_t>(h.body_len, payload.size() - kMsgHeaderLen);
             m.body.assign(reinterpret_cast<const char *>(payload.data() + kMsgHeaderLen), bodyBytes);
             m.channel = channel_;
-            camera_.recordMessage(m);
+            if ((h.msg_id == kUploadUpgradeData || h.msg_id == kUploadFileData) &&
+                !camera_.options().keep_upload_chunks) {
+                // The model needs the chunk; the record does not.
+                FakeReceivedMessage kept;
+                kept.msg_id = m.msg_id;
+                kept.result = m.result;
+                kept.param = m.param;
+                kept.cookie = m.cookie;
+                kept.body_len = m.body_len;
+                kept.channel = m.channel;
+                camera_.recordMessage(kept);
+            } else {
+                camera_.recordMessage(m);
+            }
             answer(m);
             break;
         }

@@ -44,6 +44,9 @@ class FakeTavoConnection
     bool handshake();
     void serve();
     void answer(const FakeReceivedMessage &request);
+    // The upload model's answer to an upgrade or import request without a
+    // scripted reply; false for other messages.
+    bool answerUpload(const FakeReceivedMessage &request, FakeReply &reply);
     void sendMedia(uint64_t sequence);
     bool readExact(void *buf, size_t n, int timeoutMs);
 
@@ -58,6 +61,7 @@ class FakeTavoConnection
     std::atomic<uint32_t> channel_{0};
     std::atomic<int> media_{0};
     std::vector<Delayed> delayed_; // only the serving thread touches it
+    const int uploadSession_;      // this connection's session at the upload model
 };
 
 } // namespace quillet::test
