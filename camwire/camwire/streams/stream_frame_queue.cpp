@@ -22,8 +22,11 @@ const uint8_t kZeroFill[8] = {};
 // How long an empty reader polls before it sleeps: long enough to cover the
 // gap between two frames of a busy stream (a sleep and wake-up costs far more
 // than the copy of a small frame), short enough to cost nothing measurable
-// on a stream of 25 frames a second.
-constexpr std::chrono::microseconds kReaderSpin{50};
+// on a stream of 25 frames a second. The first few microseconds it spins;
+// after that it yields its core between looks, so that on a machine with
+// more runnable threads than cores the writer runs instead of the reader.
+constexpr std::chrono::microseconds kReaderSpin{5};
+constexpr std::chrono::microseconds kReaderPoll{50};
 constexpr int kPausesBetweenLooks = 16;
 
 void cpuRelax()
@@ -133,13 +136,17 @@ bool StreamFrameQueue::waitForBytes(int timeoutMs)
     // writer's counter line over, and the writer's next store must take it
     // back, so polling it flat out would slow the writer to the speed of
     // that exchange.
-    const auto spinUntil = std::chrono::steady_clock::now() + kReaderSpin;
-    do {
-        for (int i = 0; i < kPausesBetweenLooks; ++i)
-            cpuRelax();
+    const auto pollStart = std::chrono::steady_clock::now();
+    for (auto now = pollStart; now - pollStart < kReaderPoll; now = std::chrono::steady_clock::now()) {
+        if (now - pollStart < kReaderSpin) {
+            for (int i = 0; i < kPausesBetweenLooks; ++i)
+                cpuRelax();
+        } else {
+            std::this_thread::yield();
+        }
         if (hasBytes())
             return true;
-    } while (std::chrono::steady_clock::now() < spinUntil);
+    }
     const uint64_t deadline = plat::tickMs() + static_cast<uint64_t>(timeoutMs);
     for (;;) {
         readerSleeping_.store(true, std::memory_order_relaxed);
