@@ -19,14 +19,13 @@ namespace
 
 const uint8_t kZeroFill[8] = {};
 
-// How long an empty reader polls before it sleeps: long enough to cover the
-// gap between two frames of a busy stream (a sleep and wake-up costs far more
-// than the copy of a small frame), short enough to cost nothing measurable
-// on a stream of 25 frames a second. The first few microseconds it spins;
-// after that it yields its core between looks, so that on a machine with
-// more runnable threads than cores the writer runs instead of the reader.
-constexpr std::chrono::microseconds kReaderSpin{5};
-constexpr std::chrono::microseconds kReaderPoll{50};
+// How long an empty reader spins before it sleeps: about the gap between two
+// frames of a writer that is copying flat out, so that a busy stream hands
+// frames over without a sleep and wake-up. No longer, and without yielding:
+// on a machine with more runnable threads than cores a spinning or yielding
+// reader loses its turn to other processes, while a sleeper woken by the
+// writer gets the core back at once.
+constexpr std::chrono::microseconds kReaderSpin{2};
 constexpr int kPausesBetweenLooks = 16;
 
 void cpuRelax()
@@ -136,17 +135,13 @@ bool StreamFrameQueue::waitForBytes(int timeoutMs)
     // writer's counter line over, and the writer's next store must take it
     // back, so polling it flat out would slow the writer to the speed of
     // that exchange.
-    const auto pollStart = std::chrono::steady_clock::now();
-    for (auto now = pollStart; now - pollStart < kReaderPoll; now = std::chrono::steady_clock::now()) {
-        if (now - pollStart < kReaderSpin) {
-            for (int i = 0; i < kPausesBetweenLooks; ++i)
-                cpuRelax();
-        } else {
-            std::this_thread::yield();
-        }
+    const auto spinUntil = std::chrono::steady_clock::now() + kReaderSpin;
+    do {
+        for (int i = 0; i < kPausesBetweenLooks; ++i)
+            cpuRelax();
         if (hasBytes())
             return true;
-    }
+    } while (std::chrono::steady_clock::now() < spinUntil);
     const uint64_t deadline = plat::tickMs() + static_cast<uint64_t>(timeoutMs);
     for (;;) {
         readerSleeping_.store(true, std::memory_order_relaxed);
