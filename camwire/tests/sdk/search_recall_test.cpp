@@ -30,6 +30,10 @@ struct PeekCase {
     const char *serial; // null: no serial number found
 };
 
+// A body that ends at a NUL before its serial number, the rest still inside
+// the length.
+constexpr char kNulBeforeKey[] = "{\"a\":1}\0{\"SerialNo\":\"QC9\"}";
+
 const PeekCase kPeekCases[] = {
     {"plain", searchReplyJson("QC000001", "198.18.0.2"), "QC000001"},
     {"key_in_any_case", "{\"serialno\":\"QC2\",\"Address\":\"198.18.0.2\"}", "QC2"},
@@ -42,7 +46,7 @@ const PeekCase kPeekCases[] = {
     {"empty_value", "{\"SerialNo\":\"\"}", nullptr},
     {"value_longer_than_the_field", "{\"SerialNo\":\"" + std::string(80, 'A') + "\"}", nullptr},
     {"value_cut_by_the_length", "{\"SerialNo\":\"QC00", nullptr},
-    {"nul_before_the_key", std::string("{\"a\":1}\0{\"SerialNo\":\"QC9\"}", 28), nullptr},
+    {"nul_before_the_key", std::string(kNulBeforeKey, sizeof kNulBeforeKey - 1), nullptr},
     {"no_key", "{\"Address\":\"198.18.0.2\"}", nullptr},
     {"not_json", "SerialNo", nullptr},
 };
