@@ -1,12 +1,23 @@
-// Usage: frame_queue_bench [megabytes per frame size, default 256]
+// Usage: frame_queue_bench [megabytes per run, default 256] [repetitions, default 7]
 //
-// For frames of 1 KiB, 64 KiB and 512 KiB: a writer thread queues frames into
-// a 2 MiB stream queue (retrying while it is full, so every frame arrives) and
-// a reader thread takes them out with the readers' 1 MiB + 56 byte buffer.
-// Beside it, the same bytes copied once with memcpy on one thread. The queue
-// copies every byte twice (in and out) and adds locking per frame.
+// Bandwidth of one stream frame queue against memcpy, for frames of 1 KiB,
+// 64 KiB and 512 KiB. A writer thread offers frames to a 2 MiB stream queue
+// as fast as it can and, like the product's writers, drops a frame the queue
+// refuses and goes on with the next (after giving up its time slice, as a
+// library thread goes back to its socket); a reader thread takes frames out with
+// the readers' 1 MiB + 56 byte buffer until it has the run's bytes. Queue
+// MB/s counts the payload bytes the reader received. Beside it, the same
+// bytes copied once with memcpy on one thread into a destination as large as
+// the ring.
+//
+// Runs are interleaved (queue and memcpy of every size, then the next
+// repetition), so that a change in machine load shows in the spread rather
+// than in one size. Printed per size: min / median / max of the fraction
+// queue MB/s ÷ memcpy MB/s (higher is better; the queue copies each byte
+// twice, on two threads), the median MB/s of both and the frames dropped.
 #include "stream_frame_queue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,56 +36,66 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-struct Result {
-    double seconds;
-    uint64_t frames;
-    uint64_t fullRetries;
-    bool ok;
+struct QueueRun {
+    double mbPerSecond = 0;
+    uint64_t offered = 0;
+    uint64_t dropped = 0;
+    bool ok = true;
 };
 
-Result runQueue(std::size_t frameSize, uint64_t frames)
+QueueRun runQueue(std::size_t frameSize, uint64_t frames)
 {
     StreamFrameQueue queue(StreamFrameQueue::kMainStreamRingSize);
-    std::vector<uint8_t> payload(frameSize, 0x5A);
-    uint64_t fullRetries = 0;
+    std::vector<uint8_t> payload(frameSize);
+    for (std::size_t i = 0; i < frameSize; ++i)
+        payload[i] = static_cast<uint8_t>(i * 31 + 7);
+    std::atomic<bool> stop{false};
     std::atomic<bool> ok{true};
+    uint64_t offered = 0;
+    uint64_t dropped = 0;
 
     const auto start = Clock::now();
     std::thread writer([&] {
         KVideoFrame f;
         f.data = payload.data();
         f.length = static_cast<uint32_t>(frameSize);
-        for (uint64_t i = 0; i < frames; ++i) {
+        for (uint64_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
             f.timestamp = i;
-            while (ok.load(std::memory_order_relaxed) && queue.putVideoFrame(f) == StreamFrameQueue::PutResult::Full) {
-                ++fullRetries;
+            ++offered;
+            if (queue.putVideoFrame(f) != StreamFrameQueue::PutResult::Queued) {
+                ++dropped;
+                // A library thread goes back to its socket after a drop.
                 std::this_thread::yield();
             }
         }
     });
-    std::thread reader([&] {
-        std::vector<uint8_t> buffer(StreamFrameQueue::kReaderBufferSize);
-        auto *frame = reinterpret_cast<KFrameHeader *>(buffer.data());
-        int timeouts = 0;
-        for (uint64_t i = 0; i < frames;) {
-            const KRetError r = queue.readFrame(frame, buffer.size(), 1000);
-            if (r == RetTimeout && ++timeouts < 5)
-                continue;
-            if (r != RetSuccess || frame->timestamp != i || frame->length != frameSize) {
-                ok = false;
-                return;
-            }
-            ++i;
+    std::vector<uint8_t> buffer(StreamFrameQueue::kReaderBufferSize);
+    auto *frame = reinterpret_cast<KFrameHeader *>(buffer.data());
+    const uint8_t *body = buffer.data() + kFramePayloadOffset;
+    uint64_t last = 0;
+    for (uint64_t received = 0; received < frames;) {
+        const KRetError r = queue.readFrame(frame, buffer.size(), 1000);
+        if (r != RetSuccess || frame->length != frameSize || (received > 0 && frame->timestamp <= last) ||
+            body[0] != payload[0] || body[frameSize - 1] != payload[frameSize - 1]) {
+            ok = false;
+            break;
         }
-    });
+        last = frame->timestamp;
+        ++received;
+    }
+    const double elapsed = seconds(Clock::now() - start);
+    stop = true;
     writer.join();
-    reader.join();
-    return {seconds(Clock::now() - start), frames, fullRetries, ok.load()};
+    QueueRun run;
+    run.mbPerSecond = double(frames) * double(frameSize) / 1e6 / elapsed;
+    run.offered = offered;
+    run.dropped = dropped;
+    run.ok = ok.load();
+    return run;
 }
 
 double runMemcpy(std::size_t frameSize, uint64_t frames)
 {
-    // Destination as large as the queue, written round-robin like the ring.
     std::vector<uint8_t> source(frameSize, 0x5A);
     std::vector<uint8_t> destination(StreamFrameQueue::kMainStreamRingSize);
     const std::size_t slotCount = destination.size() / frameSize;
@@ -85,32 +106,72 @@ double runMemcpy(std::size_t frameSize, uint64_t frames)
     // Keep the copies observable.
     volatile uint8_t sink = destination[(frames - 1) % slotCount * frameSize];
     (void)sink;
-    return elapsed;
+    return double(frames) * double(frameSize) / 1e6 / elapsed;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool parseCount(const char *text, uint64_t low, uint64_t high, uint64_t *value)
+{
+    char *end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || v < low || v > high)
+        return false;
+    *value = v;
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
-    if (megabytes == 0 || megabytes > 65536)
-        megabytes = 256;
-    const std::size_t sizes[] = {1024, 64 * 1024, 512 * 1024};
-
-    std::printf("%-8s %10s %12s %10s %12s %10s %8s %s\n", "frame", "frames", "queue f/s", "queue MB/s", "memcpy f/s",
-                "memcpy MB/s", "ratio", "full retries");
-    int status = 0;
-    for (std::size_t size : sizes) {
-        const uint64_t frames = megabytes * 1024 * 1024 / size;
-        const Result q = runQueue(size, frames);
-        const double m = runMemcpy(size, frames);
-        const double mb = double(frames) * double(size) / 1e6;
-        std::printf("%5zuKiB %10llu %12.0f %10.1f %12.0f %10.1f %7.2fx %llu%s\n", size / 1024,
-                    static_cast<unsigned long long>(frames), frames / q.seconds, mb / q.seconds, frames / m, mb / m,
-                    q.seconds / m, static_cast<unsigned long long>(q.fullRetries), q.ok ? "" : "  FRAMES WRONG");
-        if (!q.ok)
-            status = 1;
+    uint64_t megabytes = 256;
+    uint64_t repetitions = 7;
+    if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::printf("usage: %s [megabytes per run (1..65536), default 256] [repetitions (5..99), default 7]\n",
+                    argv[0]);
+        return 0;
     }
-    std::printf("ratio: queue time / memcpy time for the same bytes (the queue copies each byte twice)\n");
+    if (argc > 3 || (argc > 1 && !parseCount(argv[1], 1, 65536, &megabytes)) ||
+        (argc > 2 && !parseCount(argv[2], 5, 99, &repetitions))) {
+        std::fprintf(stderr, "frame_queue_bench: bad argument %s\n", argc > 3 ? argv[3] : argv[argc > 2 ? 2 : 1]);
+        return 2;
+    }
+    const std::size_t sizes[] = {1024, 64 * 1024, 512 * 1024};
+    constexpr int kSizes = 3;
+    std::vector<double> fraction[kSizes], queueMb[kSizes], memcpyMb[kSizes];
+    uint64_t offered[kSizes] = {}, dropped[kSizes] = {};
+    int status = 0;
+    for (uint64_t rep = 0; rep < repetitions; ++rep) {
+        for (int s = 0; s < kSizes; ++s) {
+            const uint64_t frames = megabytes * 1024 * 1024 / sizes[s];
+            const QueueRun q = runQueue(sizes[s], frames);
+            const double m = runMemcpy(sizes[s], frames);
+            if (!q.ok) {
+                std::fprintf(stderr, "frame_queue_bench: %zu KiB frames arrived wrong\n", sizes[s] / 1024);
+                status = 1;
+            }
+            fraction[s].push_back(q.mbPerSecond / m);
+            queueMb[s].push_back(q.mbPerSecond);
+            memcpyMb[s].push_back(m);
+            offered[s] += q.offered;
+            dropped[s] += q.dropped;
+        }
+    }
+    std::printf("%llu repetitions of %llu MB per frame size; fraction = queue MB/s / memcpy MB/s, higher is better\n",
+                static_cast<unsigned long long>(repetitions), static_cast<unsigned long long>(megabytes));
+    std::printf("%-8s %8s %8s %8s %12s %12s %10s\n", "frame", "min", "median", "max", "queue MB/s", "memcpy MB/s",
+                "dropped");
+    for (int s = 0; s < kSizes; ++s) {
+        const auto range = std::minmax_element(fraction[s].begin(), fraction[s].end());
+        std::printf("%5zuKiB %8.3f %8.3f %8.3f %12.0f %12.0f %9.1f%%\n", sizes[s] / 1024, *range.first,
+                    median(fraction[s]), *range.second, median(queueMb[s]), median(memcpyMb[s]),
+                    offered[s] ? 100.0 * double(dropped[s]) / double(offered[s]) : 0.0);
+    }
     return status;
 }

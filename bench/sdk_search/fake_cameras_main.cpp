@@ -4,10 +4,14 @@
 //
 // usage: sdk_search_fake_cameras IFACE COUNT TRANSPORTS READY_FILE
 //   TRANSPORTS: any of b (UDP broadcast), m (UDP multicast), r (raw Ethernet)
-// Runs until SIGTERM, and at most 120 s.
+// Runs until SIGTERM, and at most 120 s. While it runs, READY_FILE.last
+// holds when the last reply left (steady clock, ns since its epoch), renewed
+// every 10 ms.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -58,9 +62,23 @@ int main(int argc, char **argv)
     }
     if (FILE *ready = std::fopen(argv[4], "w"))
         std::fclose(ready);
-    for (int ticks = 0; !g_stop && ticks < 120 * 20; ++ticks)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string lastFile = std::string(argv[4]) + ".last";
+    const std::string lastTemp = lastFile + ".tmp";
+    int64_t written = -1;
+    for (int ticks = 0; !g_stop && ticks < 120 * 100; ++ticks) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int64_t last = cameras.lastReplySentNs();
+        if (last == written)
+            continue;
+        if (FILE *f = std::fopen(lastTemp.c_str(), "w")) {
+            std::fprintf(f, "%lld\n", static_cast<long long>(last));
+            std::fclose(f);
+            if (std::rename(lastTemp.c_str(), lastFile.c_str()) == 0)
+                written = last;
+        }
+    }
     cameras.stop();
+    std::remove(lastFile.c_str());
     // Replies lost on this side would be charged to the receiver otherwise.
     if (cameras.sendFailures() == 0)
         std::printf("fake cameras: every reply sent\n");

@@ -2,6 +2,7 @@
 quillet_add_gtest(camwire_knetsdk_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sdk/search_cache_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sdk/search_recall_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sdk/sdk_startup_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sdk/sdk_routing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sdk/sdk_library_log_test.cpp

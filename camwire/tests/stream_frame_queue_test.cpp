@@ -122,7 +122,7 @@ TEST(StreamFrameQueue, RecordSizeInRing)
         a.length = c[0];
         ASSERT_EQ(queue.putAudioFrame(a), StreamFrameQueue::PutResult::Queued);
         EXPECT_EQ(ring_buffer_used(queue.ring()), c[1]) << c[0];
-        EXPECT_EQ(queue.semaphore()->count(), 1);
+        EXPECT_EQ(queue.queuedFrames(), 1);
     }
 }
 
@@ -155,7 +155,8 @@ TEST(StreamFrameQueue, VideoAndAudioRoundTrip)
 
     EXPECT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetTimeout);
     EXPECT_EQ(ring_buffer_used(queue.ring()), 0u);
-    EXPECT_EQ(queue.ring()->in, 0u);
+    EXPECT_EQ(ring_buffer_space(queue.ring()), unsigned(StreamFrameQueue::kSubStreamRingSize));
+    EXPECT_EQ(queue.queuedFrames(), 0);
 }
 
 TEST(StreamFrameQueue, EndOfRecordingFrameOfLengthZero)
@@ -184,7 +185,7 @@ TEST(StreamFrameQueue, FullRingDropsOnlyTheNewFrame)
     const auto eight = pattern(8, 3);
     EXPECT_EQ(queue.putVideoFrame(videoFrame(eight)), StreamFrameQueue::PutResult::Queued);
     EXPECT_EQ(ring_buffer_space(queue.ring()), 0u);
-    EXPECT_EQ(queue.semaphore()->count(), 2);
+    EXPECT_EQ(queue.queuedFrames(), 2);
 
     ReadBuffer buffer(StreamFrameQueue::kReaderBufferSize);
     ASSERT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetSuccess);
@@ -232,7 +233,7 @@ TEST(StreamFrameQueue, BadReadArguments)
     ReadBuffer small(kFrameHeaderSize - 1);
     EXPECT_EQ(queue.readFrame(nullptr, 4096, 0), RetInvalidParam);
     EXPECT_EQ(queue.readFrame(small.frame(), small.size(), 0), RetInvalidParam);
-    EXPECT_EQ(queue.semaphore()->count(), 1); // nothing consumed
+    EXPECT_EQ(queue.queuedFrames(), 1); // nothing consumed
 }
 
 TEST(StreamFrameQueue, InvalidQueueAndFrames)
@@ -304,7 +305,7 @@ TEST(StreamFrameQueue, HoldsAtMost1024Frames)
                   i < 1024 ? StreamFrameQueue::PutResult::Queued : StreamFrameQueue::PutResult::Full)
             << i;
     }
-    EXPECT_EQ(queue.semaphore()->count(), StreamFrameQueue::kMaxQueuedFrames);
+    EXPECT_EQ(queue.queuedFrames(), StreamFrameQueue::kMaxQueuedFrames);
     ReadBuffer buffer(StreamFrameQueue::kReaderBufferSize);
     for (uint32_t i = 0; i < 1024; ++i) {
         ASSERT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetSuccess);
@@ -324,7 +325,7 @@ TEST(StreamFrameQueue, ResetEmptiesRingAndCount)
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(queue.putVideoFrame(videoFrame(payload)), StreamFrameQueue::PutResult::Queued);
     queue.reset();
-    EXPECT_EQ(queue.semaphore()->count(), 0);
+    EXPECT_EQ(queue.queuedFrames(), 0);
     EXPECT_EQ(ring_buffer_used(queue.ring()), 0u);
     ReadBuffer buffer(4096);
     EXPECT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetTimeout);

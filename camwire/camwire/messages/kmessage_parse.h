@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <cstddef>
 
 #include "camwire_global.h"
 #include "ksdk_records.h"
@@ -68,6 +69,15 @@ class CAMWIRE_EXPORT KMessageParse
 
     // ---- parsers ----
     static int parseLanSearchData(const char *text, int len, KDevSrchUserData &data);
+    // A quick look at a search reply for its serial number, without parsing
+    // the body: the text of the first "SerialNo" key (any case) whose value
+    // is a plain string (no escapes) that fits `size` - 1 bytes, copied and
+    // terminated. False, leaving `serial` as it was, when there is none. A
+    // hint only (it reads no further than it must and does not check that the
+    // body is JSON): a caller must confirm what it finds, as the search cache
+    // does by comparing the whole body with the one its entry was parsed from.
+    // Logs nothing.
+    static bool peekSearchSerialNo(const char *text, int len, char *serial, std::size_t size);
     static int parseCodecInfo(const char *text, int len, KVideoEncPara &video, KAudioEncPara &audio, int &stream);
     static int parseCodecInfo(const char *text, int len, KVideoEncPara &video);
     static int parseCodecInfo(const char *text, int len, KAudioEncPara &audio);

@@ -270,20 +270,31 @@ void KNetSdkImpl::emitRecord(const KDevSrchUserData &record)
 void KNetSdkImpl::handleTAVOSerchCallback(int kind, const char *body, int length, const void *address, int recordSize)
 {
     KDevSrchUserData record;
+    // Records are emitted under the lock so that the order of the signals is
+    // the order in which the cache changed.
+    const auto mergeAndEmit = [&] {
+        const KSearchCache::Verdict verdict = searchCache.mergeTavo(record, kind, address, recordSize, body, length);
+        if (verdict == KSearchCache::Verdict::Dropped)
+            return;
+        if (verdict == KSearchCache::Verdict::StoredAfterRaw)
+            CW_LOG_WARNING("(kntsdkipl)[%s] (sniffer --> %d)", record.Address, kind);
+        emitRecord(record);
+    };
+    if (body != nullptr && length > 0) {
+        // The same camera's reply on another transport: no second parse.
+        std::lock_guard<std::mutex> lock(mutex);
+        if (searchCache.recallParsed(body, length, record)) {
+            mergeAndEmit();
+            return;
+        }
+    }
     if (body == nullptr || length <= 0 || KMessageParse::parseLanSearchData(body, length, record) != 0 ||
         camwire::fieldTextLength(record.SerialNo) == 0) {
         CW_LOG_ERROR("(kntsdkipl)invalid tv searched msg");
         return;
     }
-    // Records are emitted under the lock so that the order of the signals is
-    // the order in which the cache changed.
     std::lock_guard<std::mutex> lock(mutex);
-    const KSearchCache::Verdict verdict = searchCache.mergeTavo(record, kind, address, recordSize);
-    if (verdict == KSearchCache::Verdict::Dropped)
-        return;
-    if (verdict == KSearchCache::Verdict::StoredAfterRaw)
-        CW_LOG_WARNING("(kntsdkipl)[%s] (sniffer --> %d)", record.Address, kind);
-    emitRecord(record);
+    mergeAndEmit();
 }
 
 void KNetSdkImpl::handleMERCSearchCallback(const void *address, const char *body, unsigned length,
@@ -291,16 +302,21 @@ void KNetSdkImpl::handleMERCSearchCallback(const void *address, const char *body
 {
     KDevSrchUserData record;
     const void *peer = addressCopy ? addressCopy : address;
-    if (body == nullptr || length == 0 || length > static_cast<unsigned>(INT32_MAX) || peer == nullptr ||
-        KMessageParse::parseLanSearchData(body, static_cast<int>(length), record) != 0 ||
-        camwire::fieldTextLength(record.SerialNo) == 0) {
+    const bool usable = body != nullptr && length != 0 && length <= static_cast<unsigned>(INT32_MAX) && peer != nullptr;
+    bool recalled = false;
+    if (usable) {
+        std::lock_guard<std::mutex> lock(mutex);
+        recalled = searchCache.recallParsed(body, static_cast<int>(length), record);
+    }
+    if (!recalled && (!usable || KMessageParse::parseLanSearchData(body, static_cast<int>(length), record) != 0 ||
+                      camwire::fieldTextLength(record.SerialNo) == 0)) {
         CW_LOG_ERROR("(kntsdkipl)invalid mc searched msg");
         return;
     }
     KSearchCache::Verdict verdict;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        verdict = searchCache.mergeLdrp(record, peer);
+        verdict = searchCache.mergeLdrp(record, peer, body, static_cast<int>(length));
     }
     if (verdict != KSearchCache::Verdict::Dropped)
         emitRecord(record);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kmessage_parse.h"
 #include "tick/plat_tick.h"
 
 namespace
@@ -46,7 +47,48 @@ bool KSearchCache::insideWindow(uint64_t newTick, uint64_t entryTick) const
     return newTick - entryTick < static_cast<uint64_t>(dedupMs_);
 }
 
-KSearchCache::Verdict KSearchCache::mergeTavo(KDevSrchUserData &record, int kind, const void *address, int recordSize)
+void KSearchCache::store(const QString &key, const KDevSrchUserData &record, const char *body, int bodyLength)
+{
+    const bool hasBody = body != nullptr && bodyLength > 0;
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        entries_.insert(key, Entry{record, hasBody ? QByteArray(body, bodyLength) : QByteArray()});
+        return;
+    }
+    it->record = record;
+    // A repeated reply leaves the kept body (and its allocation) alone.
+    if (!hasBody)
+        it->body.clear();
+    else if (it->body.size() != bodyLength || std::memcmp(it->body.constData(), body, size_t(bodyLength)) != 0)
+        it->body = QByteArray(body, bodyLength);
+}
+
+bool KSearchCache::recallParsed(const char *body, int bodyLength, KDevSrchUserData &record) const
+{
+    char serial[sizeof record.SerialNo];
+    if (!KMessageParse::peekSearchSerialNo(body, bodyLength, serial, sizeof serial))
+        return false;
+    auto it = entries_.constFind(QString::fromLatin1(serial));
+    if (it == entries_.constEnd())
+        return false;
+    const QByteArray &kept = it->body;
+    if (kept.isEmpty() || kept.size() != bodyLength || std::memcmp(kept.constData(), body, size_t(bodyLength)) != 0)
+        return false;
+    // The entry holds the parse result plus what the merge set; those
+    // fields go back to a fresh record's, and every merge sets them again.
+    const KDevSrchUserData fresh;
+    record = it->record;
+    record.seenTick = fresh.seenTick;
+    record.cmdProtocol = fresh.cmdProtocol;
+    record.source = fresh.source;
+    record.subSource = fresh.subSource;
+    std::memcpy(record.peerAddress, fresh.peerAddress, sizeof record.peerAddress);
+    record.peerAddressLength = fresh.peerAddressLength;
+    return true;
+}
+
+KSearchCache::Verdict KSearchCache::mergeTavo(KDevSrchUserData &record, int kind, const void *address, int recordSize,
+                                              const char *body, int bodyLength)
 {
     record.seenTick = now();
     record.cmdProtocol = commandProtocolOf(record);
@@ -55,7 +97,7 @@ KSearchCache::Verdict KSearchCache::mergeTavo(KDevSrchUserData &record, int kind
     Verdict verdict = Verdict::Stored;
     auto it = entries_.constFind(key);
     if (it != entries_.constEnd()) {
-        const KDevSrchUserData &entry = it.value();
+        const KDevSrchUserData &entry = it->record;
         if (entry.source == SourceLdrp) {
             if (insideWindow(record.seenTick, entry.seenTick))
                 return Verdict::Dropped;
@@ -74,11 +116,12 @@ KSearchCache::Verdict KSearchCache::mergeTavo(KDevSrchUserData &record, int kind
     if (size > 0)
         std::memcpy(record.peerAddress, address, static_cast<size_t>(size));
     record.peerAddressLength = size;
-    entries_.insert(key, record);
+    store(key, record, body, bodyLength);
     return verdict;
 }
 
-KSearchCache::Verdict KSearchCache::mergeLdrp(KDevSrchUserData &record, const void *address64)
+KSearchCache::Verdict KSearchCache::mergeLdrp(KDevSrchUserData &record, const void *address64, const char *body,
+                                              int bodyLength)
 {
     record.seenTick = now();
     record.source = SourceLdrp;
@@ -97,9 +140,9 @@ KSearchCache::Verdict KSearchCache::mergeLdrp(KDevSrchUserData &record, const vo
 
     const QString key = serialKey(record);
     auto it = entries_.constFind(key);
-    if (it != entries_.constEnd() && record.subSource == 1 && it.value().subSource == 4)
+    if (it != entries_.constEnd() && record.subSource == 1 && it->record.subSource == 4)
         return Verdict::Dropped;
-    entries_.insert(key, record);
+    store(key, record, body, bodyLength);
     return Verdict::Stored;
 }
 
@@ -107,7 +150,7 @@ KSearchCache::Verdict KSearchCache::mergeOnvif(KDevSrchUserData &record)
 {
     const QString key = serialKey(record);
     auto it = entries_.constFind(key);
-    if (it != entries_.constEnd() && it.value().source != SourceOnvif)
+    if (it != entries_.constEnd() && it->record.source != SourceOnvif)
         return Verdict::Dropped;
     record.source = SourceOnvif;
     record.subSource = 0;
@@ -117,7 +160,7 @@ KSearchCache::Verdict KSearchCache::mergeOnvif(KDevSrchUserData &record)
     record.NetProtocolSet = 7;
     std::memset(record.peerAddress, 0, sizeof(record.peerAddress));
     record.peerAddressLength = 0;
-    entries_.insert(key, record);
+    store(key, record, nullptr, 0);
     return Verdict::Stored;
 }
 
@@ -126,7 +169,7 @@ int KSearchCache::purge()
     const uint64_t t = now();
     int removed = 0;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        const uint64_t seen = it.value().seenTick;
+        const uint64_t seen = it->record.seenTick;
         if (t >= seen && t - seen >= kPurgeAfterMs) {
             it = entries_.erase(it);
             ++removed;
@@ -143,11 +186,15 @@ bool KSearchCache::find(const QString &serialNo, KDevSrchUserData *out) const
     if (it == entries_.constEnd())
         return false;
     if (out)
-        *out = it.value();
+        *out = it->record;
     return true;
 }
 
 QList<KDevSrchUserData> KSearchCache::records() const
 {
-    return entries_.values();
+    QList<KDevSrchUserData> list;
+    list.reserve(entries_.size());
+    for (const Entry &entry : entries_)
+        list.append(entry.record);
+    return list;
 }

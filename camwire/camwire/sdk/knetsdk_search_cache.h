@@ -19,11 +19,17 @@
 // A record's seenTick is stamped when it is stored; dropped replies do not
 // refresh it. purge() drops entries last stored kPurgeAfterMs ago or more.
 //
+// Every camera answers on every transport with the same body, so an entry
+// keeps the body its TAVO or LDRP record was parsed from: recallParsed()
+// finds a repeated reply by its serial number and gives the parse result
+// without parsing, when the whole body is byte for byte the same.
+//
 // Not thread-safe: the owner holds its lock around every call.
 
 #include <cstdint>
 #include <functional>
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -58,10 +64,19 @@ class CAMWIRE_EXPORT KSearchCache
     // 2 multicast, 4 raw Ethernet) with the library's address record. On a
     // store the record is completed (source, cmdProtocol, peerAddress,
     // seenTick) and written to the cache.
-    Verdict mergeTavo(KDevSrchUserData &record, int kind, const void *address, int recordSize);
+    // `body` is the reply the record was parsed from, kept with the entry
+    // for recallParsed() (null: none).
+    Verdict mergeTavo(KDevSrchUserData &record, int kind, const void *address, int recordSize,
+                      const char *body = nullptr, int bodyLength = 0);
 
     // A parsed LDRP search record with merc_ldrp's 64-byte address record.
-    Verdict mergeLdrp(KDevSrchUserData &record, const void *address64);
+    Verdict mergeLdrp(KDevSrchUserData &record, const void *address64, const char *body = nullptr, int bodyLength = 0);
+
+    // A reply whose serial number (peeked, not parsed) has an entry that was
+    // parsed from exactly this body: `record` becomes what parsing the body
+    // into a default record gives, and the result is true. False when the
+    // body has to be parsed.
+    bool recallParsed(const char *body, int bodyLength, KDevSrchUserData &record) const;
 
     // A record built from an ONVIF discovery result.
     Verdict mergeOnvif(KDevSrchUserData &record);
@@ -75,11 +90,17 @@ class CAMWIRE_EXPORT KSearchCache
     void clear() { entries_.clear(); }
 
   private:
+    struct Entry {
+        KDevSrchUserData record;
+        QByteArray body; // what `record` was parsed from; empty for ONVIF
+    };
+
     bool insideWindow(uint64_t newTick, uint64_t entryTick) const;
+    void store(const QString &key, const KDevSrchUserData &record, const char *body, int bodyLength);
 
     TickSource tick_;
     int dedupMs_ = 5;
-    QHash<QString, KDevSrchUserData> entries_;
+    QHash<QString, Entry> entries_;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 static_assert(sizeof(ring_buffer_s) <= kRingBufferHeaderArea, "ring header must fit its area");
 
@@ -17,30 +18,14 @@ uint32_t roundUpToPowerOfTwo(uint32_t value)
     return size;
 }
 
-// Copies `n` bytes between the ring at counter `at` and `buffer`, in two
-// pieces when the range reaches the end of the data area.
-void copyOut(const ring_buffer_s *ring, uint32_t at, uint8_t *buffer, uint32_t n)
-{
-    const uint32_t offset = at & (ring->size - 1);
-    const uint32_t first = n < ring->size - offset ? n : ring->size - offset;
-    std::memcpy(buffer, ring->data + offset, first);
-    std::memcpy(buffer + first, ring->data, n - first);
-}
-
-void copyIn(ring_buffer_s *ring, uint32_t at, const uint8_t *buffer, uint32_t n)
-{
-    const uint32_t offset = at & (ring->size - 1);
-    const uint32_t first = n < ring->size - offset ? n : ring->size - offset;
-    std::memcpy(ring->data + offset, buffer, first);
-    std::memcpy(ring->data, buffer + first, n - first);
-}
-
 void advanceOut(ring_buffer_s *ring, uint32_t n)
 {
-    ring->out += n;
-    if (ring->out == ring->in) {
-        ring->in = 0;
-        ring->out = 0;
+    const uint32_t out = ring->out.load(std::memory_order_relaxed) + n;
+    if (out == ring->in.load(std::memory_order_relaxed)) {
+        ring->in.store(0, std::memory_order_relaxed);
+        ring->out.store(0, std::memory_order_release);
+    } else {
+        ring->out.store(out, std::memory_order_release);
     }
 }
 
@@ -53,17 +38,21 @@ ring_buffer_s *ring_buffer_create(int size)
         return nullptr;
     }
     const uint32_t capacity = roundUpToPowerOfTwo(static_cast<uint32_t>(size));
-    auto *block = static_cast<uint8_t *>(std::malloc(kRingBufferHeaderArea + capacity));
+    // Cache-line aligned, so that the counters' lines are the ring's own.
+    void *memory = nullptr;
+    if (posix_memalign(&memory, 64, kRingBufferHeaderArea + capacity) != 0)
+        memory = nullptr;
+    auto *block = static_cast<uint8_t *>(memory);
     if (!block) {
         std::fprintf(stderr, "failed to malloc memory\n");
         return nullptr;
     }
     std::memset(block, 0, kRingBufferHeaderArea);
-    auto *ring = reinterpret_cast<ring_buffer_s *>(block);
+    auto *ring = new (block) ring_buffer_s;
     ring->data = block + kRingBufferHeaderArea;
     ring->size = capacity;
-    ring->in = 0;
-    ring->out = 0;
+    ring->in.store(0, std::memory_order_relaxed);
+    ring->out.store(0, std::memory_order_relaxed);
     if (pthread_mutex_init(&ring->mutex, nullptr) != 0) {
         std::fprintf(stderr, "failed to create ring mutex\n");
         std::free(block);
@@ -77,17 +66,21 @@ void ring_buffer_free(ring_buffer_s *ring)
     if (!ring)
         return;
     pthread_mutex_destroy(&ring->mutex);
+    ring->~ring_buffer_s();
     std::free(ring);
 }
 
 unsigned ring_buffer_space(const ring_buffer_s *ring)
 {
-    return ring ? ring->size - (ring->in - ring->out) : 0;
+    return ring ? ring->size - ring_buffer_used(ring) : 0;
 }
 
 unsigned ring_buffer_used(const ring_buffer_s *ring)
 {
-    return ring ? ring->in - ring->out : 0;
+    if (!ring)
+        return 0;
+    const uint32_t out = ring->out.load(std::memory_order_acquire);
+    return ring->in.load(std::memory_order_acquire) - out;
 }
 
 unsigned ring_buffer_put(ring_buffer_s *ring, const void *src, unsigned len)
@@ -96,8 +89,9 @@ unsigned ring_buffer_put(ring_buffer_s *ring, const void *src, unsigned len)
         return 0;
     const uint32_t space = ring_buffer_space(ring);
     const uint32_t n = len < space ? len : space;
-    copyIn(ring, ring->in, static_cast<const uint8_t *>(src), n);
-    ring->in += n;
+    const uint32_t in = ring->in.load(std::memory_order_relaxed);
+    ring_buffer_copy_in(ring, in, src, n);
+    ring->in.store(in + n, std::memory_order_release);
     return n;
 }
 
@@ -107,7 +101,7 @@ unsigned ring_buffer_get(ring_buffer_s *ring, void *dst, unsigned len)
         return 0;
     const uint32_t used = ring_buffer_used(ring);
     const uint32_t n = len < used ? len : used;
-    copyOut(ring, ring->out, static_cast<uint8_t *>(dst), n);
+    ring_buffer_copy_out(ring, ring->out.load(std::memory_order_relaxed), dst, n);
     advanceOut(ring, n);
     return n;
 }
@@ -126,8 +120,8 @@ void ring_buffer_reset(ring_buffer_s *ring)
 {
     if (!ring)
         return;
-    ring->in = 0;
-    ring->out = 0;
+    ring->in.store(0, std::memory_order_relaxed);
+    ring->out.store(0, std::memory_order_release);
 }
 
 void ring_buffer_lock(ring_buffer_s *ring)
@@ -140,4 +134,24 @@ void ring_buffer_unlock(ring_buffer_s *ring)
 {
     if (ring)
         pthread_mutex_unlock(&ring->mutex);
+}
+
+void ring_buffer_copy_in(ring_buffer_s *ring, uint32_t at, const void *src, uint32_t n)
+{
+    const uint32_t offset = at & (ring->size - 1);
+    const uint32_t first = n < ring->size - offset ? n : ring->size - offset;
+    const auto *bytes = static_cast<const uint8_t *>(src);
+    std::memcpy(ring->data + offset, bytes, first);
+    if (n > first)
+        std::memcpy(ring->data, bytes + first, n - first);
+}
+
+void ring_buffer_copy_out(const ring_buffer_s *ring, uint32_t at, void *dst, uint32_t n)
+{
+    const uint32_t offset = at & (ring->size - 1);
+    const uint32_t first = n < ring->size - offset ? n : ring->size - offset;
+    auto *bytes = static_cast<uint8_t *>(dst);
+    std::memcpy(bytes, ring->data + offset, first);
+    if (n > first)
+        std::memcpy(bytes + first, ring->data, n - first);
 }

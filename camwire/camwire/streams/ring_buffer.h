@@ -9,18 +9,26 @@
 // put, get, space, reset and skip take no lock of their own; callers bracket
 // them with ring_buffer_lock / ring_buffer_unlock. Every function accepts a
 // null ring and then returns 0 or does nothing.
+//
+// The frame queues use the ring as a single-producer single-consumer ring:
+// the writer (under the mutex, which then only serialises writers) copies at
+// `in` and publishes the bytes by advancing `in`; the reader copies at `out`
+// and hands the bytes back by advancing `out`. The counters are atomics on
+// cache lines of their own, so the two sides never write the same line.
 
 #include <pthread.h>
 #include <stdint.h>
 
+#include <atomic>
+
 #include "camwire_global.h"
 
 struct ring_buffer_s {
-    uint8_t *data; // start of the data area: header address + 256
-    uint32_t size; // capacity in bytes, a power of two
-    uint32_t in;   // write counter
-    uint32_t out;  // read counter
-    pthread_mutex_t mutex;
+    uint8_t *data;                         // start of the data area: header address + 256
+    uint32_t size;                         // capacity in bytes, a power of two
+    alignas(64) std::atomic<uint32_t> in;  // write counter
+    alignas(64) std::atomic<uint32_t> out; // read counter
+    alignas(64) pthread_mutex_t mutex;
 };
 
 // Largest ring the module creates (1 GiB): keeps the counters' arithmetic
@@ -48,5 +56,11 @@ CAMWIRE_EXPORT void ring_buffer_reset(ring_buffer_s *ring);
 
 CAMWIRE_EXPORT void ring_buffer_lock(ring_buffer_s *ring);
 CAMWIRE_EXPORT void ring_buffer_unlock(ring_buffer_s *ring);
+
+// Raw copies at a counter position, in two pieces across the end of the data
+// area; they neither check nor move a counter. The caller owns the range:
+// free space for the writer, published bytes for the reader.
+void ring_buffer_copy_in(ring_buffer_s *ring, uint32_t at, const void *src, uint32_t n);
+void ring_buffer_copy_out(const ring_buffer_s *ring, uint32_t at, void *dst, uint32_t n);
 
 #endif

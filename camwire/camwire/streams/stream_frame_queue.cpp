@@ -1,15 +1,41 @@
 #include "stream_frame_queue.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "camwire_log.h"
 #include "sync/plat_semaphore.h"
+#include "tick/plat_tick.h"
 
 namespace
 {
 
 const uint8_t kZeroFill[8] = {};
+
+// How long an empty reader spins before it sleeps: about the gap between two
+// frames of a writer that is copying flat out, so that a busy stream hands
+// frames over without a sleep and wake-up. No longer, and without yielding:
+// on a machine with more runnable threads than cores a spinning or yielding
+// reader loses its turn to other processes, while a sleeper woken by the
+// writer gets the core back at once.
+constexpr std::chrono::microseconds kReaderSpin{2};
+constexpr int kPausesBetweenLooks = 16;
+
+void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 // Holds a ring's mutex for one scope.
 class RingLock
@@ -59,20 +85,86 @@ StreamFrameQueue::PutResult StreamFrameQueue::putFrame(KFrameHeader header, cons
     const uint64_t needed = uint64_t{kFrameHeaderSize} + header.length + header.padLength;
 
     RingLock lock(ring_);
-    if (ring_buffer_space(ring_) < needed)
-        return PutResult::Full;
-    // Every queued frame owns one count. A frame the semaphore cannot count
-    // would sit unseen until later frames arrive (and a stream's last frames
-    // never), so at the maximum the new frame is dropped like one that does
-    // not fit. Only writers release, and they hold the ring lock, so the
-    // release below cannot fail.
-    if (semaphore_->count() >= kMaxQueuedFrames)
-        return PutResult::Full;
-    ring_buffer_put(ring_, &header, kFrameHeaderSize);
-    ring_buffer_put(ring_, payload, header.length);
-    ring_buffer_put(ring_, kZeroFill, header.padLength);
-    semaphore_->release(1);
+    const uint32_t in = ring_->in.load(std::memory_order_relaxed);
+    if (ring_->size - (in - writerSeenOut_) < needed) {
+        // Acquire: the reader's copies out of the freed bytes are complete
+        // before they are overwritten.
+        writerSeenOut_ = ring_->out.load(std::memory_order_acquire);
+        if (ring_->size - (in - writerSeenOut_) < needed)
+            return PutResult::Full;
+    }
+    // Every queued frame counts towards the maximum; the count is signed so
+    // that a reader that consumed stray bytes as frames never blocks writers.
+    const uint32_t written = framesWritten_.load(std::memory_order_relaxed);
+    if (static_cast<int32_t>(written - writerSeenRead_) >= kMaxQueuedFrames) {
+        writerSeenRead_ = framesRead_.load(std::memory_order_relaxed);
+        if (static_cast<int32_t>(written - writerSeenRead_) >= kMaxQueuedFrames)
+            return PutResult::Full;
+    }
+    ring_buffer_copy_in(ring_, in, &header, kFrameHeaderSize);
+    if (header.length > 0)
+        ring_buffer_copy_in(ring_, in + kFrameHeaderSize, payload, header.length);
+    if (header.padLength > 0)
+        ring_buffer_copy_in(ring_, in + kFrameHeaderSize + header.length, kZeroFill, header.padLength);
+    framesWritten_.store(written + 1, std::memory_order_relaxed);
+    // Release: the record's bytes are visible to a reader that sees the new
+    // counter.
+    ring_->in.store(in + static_cast<uint32_t>(needed), std::memory_order_release);
+
+    // Pairs with the reader's fence between announcing its sleep and looking
+    // at `in` once more: either it sees this frame or this writer sees it
+    // sleeping.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (readerSleeping_.load(std::memory_order_relaxed) && readerSleeping_.exchange(false))
+        semaphore_->release(1);
     return PutResult::Queued;
+}
+
+bool StreamFrameQueue::hasBytes() const
+{
+    return ring_->in.load(std::memory_order_acquire) != ring_->out.load(std::memory_order_relaxed);
+}
+
+bool StreamFrameQueue::waitForBytes(int timeoutMs)
+{
+    if (hasBytes())
+        return true;
+    if (timeoutMs <= 0)
+        return false;
+    // Looks at `in` only every few hundred nanoseconds: each look pulls the
+    // writer's counter line over, and the writer's next store must take it
+    // back, so polling it flat out would slow the writer to the speed of
+    // that exchange.
+    const auto spinUntil = std::chrono::steady_clock::now() + kReaderSpin;
+    do {
+        for (int i = 0; i < kPausesBetweenLooks; ++i)
+            cpuRelax();
+        if (hasBytes())
+            return true;
+    } while (std::chrono::steady_clock::now() < spinUntil);
+    const uint64_t deadline = plat::tickMs() + static_cast<uint64_t>(timeoutMs);
+    for (;;) {
+        readerSleeping_.store(true, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (hasBytes()) {
+            readerSleeping_.store(false, std::memory_order_relaxed);
+            return true;
+        }
+        const uint64_t now = plat::tickMs();
+        if (now >= deadline) {
+            readerSleeping_.store(false, std::memory_order_relaxed);
+            return false;
+        }
+        // A wake-up left over from an earlier sleep ends this wait at once;
+        // the loop then looks again. A failed wait (time-out, interruption)
+        // ends the read.
+        const bool woken = semaphore_->wait(static_cast<int64_t>(deadline - now));
+        readerSleeping_.store(false, std::memory_order_relaxed);
+        if (hasBytes())
+            return true;
+        if (!woken)
+            return false;
+    }
 }
 
 KRetError StreamFrameQueue::readFrame(KFrameHeader *frame, std::size_t bufferSize, int timeoutMs)
@@ -87,35 +179,63 @@ KRetError StreamFrameQueue::readFrame(KFrameHeader *frame, std::size_t bufferSiz
     }
     if (!ring_)
         return RetNoStreamBuffer;
-    if (!semaphore_->wait(timeoutMs < 0 ? 0 : timeoutMs))
-        return RetTimeout;
 
-    RingLock lock(ring_);
-    // A reset between the wait and the lock leaves the count without a frame.
-    if (ring_buffer_used(ring_) == 0)
-        return RetTimeout;
-    const unsigned got = ring_buffer_get(ring_, frame, kFrameHeaderSize);
-    if (got < kFrameHeaderSize) {
-        CW_LOG_ERROR("(dvastt) stream buf is corrupted err %u", got);
+    std::unique_lock<std::mutex> lock(readerMutex_);
+    uint32_t out = ring_->out.load(std::memory_order_relaxed);
+    if (readerSeenIn_ == out) {
+        // Nothing seen yet: wait without the reader lock, so that a reset is
+        // never held up by a waiting reader.
+        lock.unlock();
+        if (!waitForBytes(timeoutMs))
+            return RetTimeout;
+        lock.lock();
+        out = ring_->out.load(std::memory_order_relaxed);
+        readerSeenIn_ = ring_->in.load(std::memory_order_acquire);
+        // A reset between the wait and the lock leaves nothing to read.
+        if (readerSeenIn_ == out)
+            return RetTimeout;
+    }
+    // Bytes published so far, looking at `in` again when the cached view
+    // holds less than the part wanted.
+    const auto available = [&](uint32_t wanted) {
+        if (readerSeenIn_ - out < wanted)
+            readerSeenIn_ = ring_->in.load(std::memory_order_acquire);
+        return readerSeenIn_ - out;
+    };
+    // Hands consumed bytes back to the writers.
+    const auto consume = [&](uint32_t n) {
+        ring_->out.store(out + n, std::memory_order_release);
+        framesRead_.store(framesRead_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    };
+
+    const uint32_t headerBytes = std::min<uint32_t>(available(kFrameHeaderSize), kFrameHeaderSize);
+    ring_buffer_copy_out(ring_, out, frame, headerBytes);
+    if (headerBytes < kFrameHeaderSize) {
+        consume(headerBytes);
+        CW_LOG_ERROR("(dvastt) stream buf is corrupted err %u", headerBytes);
         return RetFrameCorrupted;
     }
     if (frame->magic != kFrameHeaderMagic) {
+        consume(kFrameHeaderSize);
         CW_LOG_ERROR("(dvastt) frame header is corrupted %u", frame->magic);
         return RetFrameCorrupted;
     }
+    out += kFrameHeaderSize;
     const uint64_t body = uint64_t{frame->length} + frame->padLength;
+    const uint32_t wanted = static_cast<uint32_t>(
+        body < std::numeric_limits<uint32_t>::max() ? body : std::numeric_limits<uint32_t>::max());
+    const uint32_t present = std::min(available(wanted), wanted);
     if (kFramePayloadOffset + body > bufferSize) {
         // Never write past the caller's buffer: the frame is dropped whole so
         // the next read starts at the next frame.
-        const unsigned skip = static_cast<unsigned>(
-            body < std::numeric_limits<unsigned>::max() ? body : std::numeric_limits<unsigned>::max());
-        ring_buffer_skip(ring_, skip);
+        consume(present);
         CW_LOG_ERROR("(dvastt) frame of %u bytes does not fit the read buffer of %zu bytes, dropped", frame->length,
                      bufferSize);
         return RetFrameCorrupted;
     }
-    const unsigned wanted = static_cast<unsigned>(body);
-    if (ring_buffer_get(ring_, reinterpret_cast<uint8_t *>(frame) + kFramePayloadOffset, wanted) < wanted) {
+    ring_buffer_copy_out(ring_, out, reinterpret_cast<uint8_t *>(frame) + kFramePayloadOffset, present);
+    consume(present);
+    if (present < wanted) {
         CW_LOG_ERROR("(dvastt) frame data is corrupted");
         return RetFrameCorrupted;
     }
@@ -126,10 +246,23 @@ void StreamFrameQueue::reset()
 {
     if (!ring_)
         return;
-    // Under the ring lock, so no writer adds a frame and its count between
-    // emptying the ring and draining the semaphore.
+    // Both sides stopped: no writer adds a frame and no reader copies one
+    // while the counters go back to 0.
     RingLock lock(ring_);
+    std::lock_guard<std::mutex> readerLock(readerMutex_);
     ring_buffer_reset(ring_);
+    writerSeenOut_ = 0;
+    writerSeenRead_ = 0;
+    framesWritten_.store(0, std::memory_order_relaxed);
+    readerSeenIn_ = 0;
+    framesRead_.store(0, std::memory_order_relaxed);
     while (semaphore_->tryWait()) {
     }
+}
+
+long StreamFrameQueue::queuedFrames() const
+{
+    const auto queued = static_cast<int32_t>(framesWritten_.load(std::memory_order_relaxed) -
+                                             framesRead_.load(std::memory_order_relaxed));
+    return queued > 0 ? queued : 0;
 }

@@ -1,18 +1,30 @@
 #ifndef CAMWIRE_STREAM_FRAME_QUEUE_H
 #define CAMWIRE_STREAM_FRAME_QUEUE_H
-// One stream's frame queue: a byte ring of KFrameHeader records plus a
-// counting semaphore (maximum 1024) of queued frames, so a queue holds at most
-// 1024 frames, each with its count. Writers run on the
-// protocol libraries' callback threads and never wait for a reader: a frame
-// that does not fit is dropped whole. Each queue has one reader at a time.
+// One stream's frame queue: a byte ring of KFrameHeader records, holding at
+// most 1024 frames. Writers run on the protocol libraries' callback threads
+// and never wait for a reader: a frame that does not fit, or the 1025th, is
+// dropped whole. Each queue has one reader at a time (the stream's thread).
 //
-// The ring's mutex is held by a writer from its space check to the end of its
-// puts (the semaphore is released inside), and by a reader from the header get
-// to the end of the payload get, so frames go in and out whole.
+// The ring is a single-producer single-consumer ring, so a frame crosses
+// from writer to reader without a lock they share: the ring's mutex
+// serialises the writers only (several may meet on one queue: video and
+// audio of a stream, MERC audio to every stream of a channel), and a
+// reader mutex of the queue serialises readers. A writer copies a whole
+// record and then publishes it by advancing `in`; the reader copies a whole
+// record and then hands its bytes back by advancing `out`. Each side keeps
+// the other side's counter as last seen and reads the shared one again only
+// when the cached view says full (writer) or empty (reader), so a steady
+// stream costs no cache-line traffic beyond the frame bytes.
+//
+// The semaphore only wakes a reader that went to sleep on an empty queue:
+// a writer releases it when a reader says it is sleeping. Its count is not
+// the number of queued frames (queuedFrames() is).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "camwire_global.h"
 #include "kframe_header.h"
@@ -75,9 +87,34 @@ class CAMWIRE_EXPORT StreamFrameQueue
     // Empties the ring and takes back every count of the semaphore.
     void reset();
 
+    // Frames queued and not yet read.
+    long queuedFrames() const;
+
   private:
+    // Waits until the ring holds bytes, at most `timeoutMs`; false when none
+    // came.
+    bool waitForBytes(int timeoutMs);
+    bool hasBytes() const;
+
     ring_buffer_s *ring_;
     std::unique_ptr<plat::Semaphore> semaphore_;
+
+    // Writers' side, under the ring's mutex.
+    alignas(64) uint32_t writerSeenOut_ = 0; // `out` as last read
+    uint32_t writerSeenRead_ = 0;            // framesRead_ as last read
+    std::atomic<uint32_t> framesWritten_{0}; // stored by writers only
+
+    // Reader's side, under readerMutex_.
+    alignas(64) std::mutex readerMutex_;
+    uint32_t readerSeenIn_ = 0; // `in` as last read
+
+    // Stored by the reader only; a line of its own, since a writer at the
+    // frame limit reads it on every put.
+    alignas(64) std::atomic<uint32_t> framesRead_{0};
+
+    // Set by a reader about to sleep on the semaphore; taken by the writer
+    // that wakes it.
+    alignas(64) std::atomic<bool> readerSleeping_{false};
 };
 
 #endif

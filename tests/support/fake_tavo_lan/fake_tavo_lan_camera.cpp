@@ -387,6 +387,13 @@ void FakeTavoLanCamera::answer(const FakeLanMessage &request, int udpFd)
     }
 }
 
+void FakeTavoLanCamera::noteReplySent()
+{
+    lastReplySentNs_ =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+}
+
 void FakeTavoLanCamera::sendUdp(int fd, const std::string &to, uint16_t port, const std::string &message)
 {
     sockaddr_in dest{};
@@ -398,8 +405,10 @@ void FakeTavoLanCamera::sendUdp(int fd, const std::string &to, uint16_t port, co
     for (int attempt = 0; attempt < 50; ++attempt) {
         const ssize_t sent =
             sendto(fd, message.data(), message.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&dest), sizeof dest);
-        if (sent == static_cast<ssize_t>(message.size()))
+        if (sent == static_cast<ssize_t>(message.size())) {
+            noteReplySent();
             return;
+        }
         if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS && errno != EINTR))
             break;
         pollfd pfd{fd, POLLOUT, 0};
@@ -424,8 +433,10 @@ void FakeTavoLanCamera::sendRaw(const std::array<uint8_t, 6> &to, std::string me
     std::memcpy(&frame[12], &type, 2);
     frame += message;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (pcap_inject(static_cast<pcap_t *>(pcap_), frame.data(), frame.size()) == static_cast<int>(frame.size()))
+        if (pcap_inject(static_cast<pcap_t *>(pcap_), frame.data(), frame.size()) == static_cast<int>(frame.size())) {
+            noteReplySent();
             return;
+        }
         if (errno != ENOBUFS && errno != EAGAIN && errno != EINTR)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the device queue is full

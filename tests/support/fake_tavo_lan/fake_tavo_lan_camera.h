@@ -85,6 +85,10 @@ class FakeTavoLanCamera
     void setFailure(FakeLanFailure failure) { failure_ = failure; }
     // Replies the system refused to send even after waiting for room.
     size_t sendFailures() const { return sendFailures_; }
+    // When the last reply left (std::chrono::steady_clock, in ns since its
+    // epoch; 0 before the first): lets a benchmark time the receiver from
+    // the last reply sent rather than from its own request.
+    int64_t lastReplySentNs() const { return lastReplySentNs_.load(); }
 
     std::vector<FakeLanMessage> received() const;
     void clearReceived();
@@ -108,6 +112,7 @@ class FakeTavoLanCamera
     void sendUdp(int fd, const std::string &to, uint16_t port, const std::string &message);
     void sendRaw(const std::array<uint8_t, 6> &to, std::string message);
     void record(const FakeLanMessage &message);
+    void noteReplySent();
 
     FakeTavoLanOptions options_;
     std::atomic<FakeLanFailure> failure_;
@@ -122,6 +127,7 @@ class FakeTavoLanCamera
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<size_t> sendFailures_{0};
+    std::atomic<int64_t> lastReplySentNs_{0};
     std::string error_;
 
     mutable std::mutex mutex_;
