@@ -1,0 +1,7 @@
+// The program's entry: everything happens in runProgram.
+#include "program_main.h"
+
+int main(int argc, char *argv[])
+{
+    return runProgram(argc, argv);
+}
