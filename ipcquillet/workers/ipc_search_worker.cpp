@@ -209,6 +209,7 @@ void IPCSearchWorker::handleSearchResult(bool timed)
             handleTavoConnect(device);
         }
     }
+    emit sig_passEvaluated(timed);
 }
 
 void IPCSearchWorker::autoConnect(const DevicePtr &device)

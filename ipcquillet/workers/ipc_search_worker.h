@@ -61,6 +61,11 @@ class IPCSearchWorker : public QObject
     // new device, logged in afresh, when it answers again.
     void onIpcRebootedOrReseted(const QString &sn);
 
+  signals:
+    // A pass's records have been evaluated (tests and the benchmark wait
+    // for it).
+    void sig_passEvaluated(bool timed);
+
   private slots:
     void onDeviceSrched(const KDevSrchUserData &record);
     void onSearchIpcTimeout();

@@ -29,6 +29,8 @@ class IPCWorkerBase : public QObject
 
     // Handlers are registered at construction, before any command arrives.
     void setHandler(int cmd, Handler handler);
+    // The handler of a command, empty when there is none.
+    Handler handler(int cmd) const { return handlers_.value(cmd); }
 
   public slots:
     // A command without a callable handler is ignored silently.

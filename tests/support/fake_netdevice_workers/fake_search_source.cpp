@@ -31,7 +31,8 @@ void FakeSearchSource::emitFromThread(const QList<KDevSrchUserData> &records)
 {
     std::thread emitter([this, records] {
         for (KDevSrchUserData record : records) {
-            record.seenTick = plat::tickMs();
+            if (record.seenTick == 0)
+                record.seenTick = plat::tickMs();
             emit sig_deviceSrched(record);
         }
     });

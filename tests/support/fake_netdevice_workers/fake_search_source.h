@@ -23,7 +23,9 @@ class FakeSearchSource : public QObject
     void setAnswers(const QList<KDevSrchUserData> &records);
     QList<KDevSrchUserData> answers() const;
 
-    // One pass: emits the answers, stamped now, from another thread, and
+    // Records are stamped with the time they are emitted unless they carry
+    // a time already.
+    // One pass: emits the answers, stamped, from another thread, and
     // returns once they are emitted.
     void answerPass();
     // Emits one record, stamped now, from another thread.

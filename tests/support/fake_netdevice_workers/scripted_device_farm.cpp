@@ -46,12 +46,29 @@ int ScriptedDeviceFarm::madeCount() const
     return devices_.size();
 }
 
+void ScriptedDeviceFarm::holdConnects()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+}
+
+void ScriptedDeviceFarm::releaseConnects()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+    }
+    released_.notify_all();
+}
+
 void ScriptedDeviceFarm::enterCall()
 {
     const int now = ++inCall_;
     int seen = maxInCall_.load();
     while (now > seen && !maxInCall_.compare_exchange_weak(seen, now)) {
     }
+    std::unique_lock<std::mutex> lock(mutex_);
+    released_.wait(lock, [this] { return !held_; });
 }
 
 void ScriptedDeviceFarm::leaveCall()

@@ -8,6 +8,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "ksdk_types.h"
@@ -41,14 +42,20 @@ class ScriptedDeviceFarm
     void setFactoryResult(KRetError result) { factoryResult_ = result; }
     KRetError factoryResult() const { return factoryResult_; }
 
+    // While held, every connect waits inside the call until released.
+    void holdConnects();
+    void releaseConnects();
     // Calls inside a connect at the same time: now and at most so far.
     void enterCall();
     void leaveCall();
+    int callsInside() const { return inCall_; }
     int maxConcurrentCalls() const { return maxInCall_; }
     int completedCalls() const { return completedCalls_; }
 
   private:
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
     QList<QSharedPointer<ScriptedDevice>> devices_;
     std::atomic<int> connectDelayMs_{0};
     std::atomic<KRetError> connectResult_{RetSuccess};
