@@ -13,3 +13,16 @@ quillet_add_gtest(ipcquillet_workers_test
     ${CMAKE_CURRENT_LIST_DIR}/netsdk_worker_test.cpp
   LIBS ipcquillet_core fake_netdevice_workers Qt5::Test)
 set_target_properties(ipcquillet_workers_test PROPERTIES AUTOMOC ON)
+
+# End to end on the real device library against fake cameras in a network
+# namespace the test makes.
+if(TARGET fake_tavo AND TARGET fake_tavo_lan AND TARGET netns_gtest_main)
+  quillet_add_gtest(ipcquillet_workers_netns_test
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/workers_netns_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/workers_test_support.h
+      ${CMAKE_CURRENT_LIST_DIR}/workers_test_support.cpp
+    LIBS ipcquillet_core fake_netdevice_workers fake_tavo fake_tavo_lan netns_gtest_main Qt5::Test
+    ROOT
+    TIMEOUT 90)
+endif()
