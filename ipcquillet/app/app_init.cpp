@@ -119,6 +119,9 @@ void AppInit::initLanguage()
     (void)qtTranslator_.load(english ? QStringLiteral(":/language/qt_en.qm")
                                      : QStringLiteral(":/language/qt_zh_CN.qm"));
     // The last one installed is asked first: the program's own texts win.
+    for (QTranslator *translator : {&appTranslator_, &toolkitTranslator_, &qtTranslator_}) {
+        QCoreApplication::removeTranslator(translator);
+    }
     QCoreApplication::installTranslator(&qtTranslator_);
     QCoreApplication::installTranslator(&toolkitTranslator_);
     QCoreApplication::installTranslator(&appTranslator_);

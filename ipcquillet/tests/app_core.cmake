@@ -12,3 +12,8 @@ quillet_add_gtest(ipcquillet_db_test
     ${CMAKE_CURRENT_LIST_DIR}/password_database_test.cpp
   LIBS ipcquillet_core)
 target_include_directories(ipcquillet_db_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+quillet_add_gtest(ipcquillet_app_test
+  SOURCES ${IPCQUILLET_TEST_ENV} ${CMAKE_CURRENT_LIST_DIR}/support/log_capture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_init_test.cpp
+  LIBS ipcquillet_core)
+target_include_directories(ipcquillet_app_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
