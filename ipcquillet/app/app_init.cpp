@@ -195,6 +195,8 @@ void AppInit::saveDevicePasswords()
 {
     Database *database = Database::Instance();
     if (!database->open()) {
+        // Nothing is written; the handle still goes before the application does.
+        database->close();
         return;
     }
     QList<QPair<QString, QString>> pairs;

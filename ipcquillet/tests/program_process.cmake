@@ -8,7 +8,7 @@ quillet_warnings(ipcquillet_scripted)
 quillet_add_gtest(ipcquillet_process_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/support/app_test_environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/program_process_test.cpp
-  LIBS Qt5::Core Qt5::Widgets plat_app
+  LIBS Qt5::Core Qt5::Widgets Qt5::Sql plat_app
   TIMEOUT 300)
 target_include_directories(ipcquillet_process_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
 target_compile_definitions(ipcquillet_process_test PRIVATE

@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QHash>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -162,6 +166,55 @@ TEST_F(ProgramRun, LegacySettingsMovedBeforeReading)
     EXPECT_TRUE(setup.contains("Language=en_us")) << setup.constData();
     EXPECT_TRUE(setup.contains("Stream=1"));
     EXPECT_TRUE(apptest::readFile(path("app/config/printer.ini")).contains("Copies=5"));
+    cleanUpRun_ = false;
+}
+
+// Runs statements on a database file through a connection of its own.
+QStringList sqlRows(const QString &file, const QStringList &statements, const QString &select)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            for (const QString &sql : statements) {
+                EXPECT_TRUE(query.exec(sql)) << qPrintable(sql);
+            }
+            if (!select.isEmpty() && query.exec(select)) {
+                while (query.next()) {
+                    rows.append(query.value(0).toString() + QLatin1Char('|') + query.value(1).toString() +
+                                QLatin1Char('|') + query.value(2).toString());
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("look"));
+    return rows;
+}
+
+TEST_F(ProgramRun, PasswordsExpireAndOlderClearValuesAreProtected)
+{
+    const QString file = path("app/config/quillet.db");
+    QDir().mkpath(path("app/config"));
+    const QString recent = QDateTime::currentDateTime().addDays(-2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString old = QDateTime::currentDateTime().addDays(-8).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    sqlRows(file,
+            {QStringLiteral("CREATE TABLE DevicePassword ( SN VARCHAR(20) PRIMARY KEY, Password VARCHAR(20), "
+                            "ModifyTime VARCHAR(30))"),
+             QStringLiteral("INSERT INTO DevicePassword VALUES ('RECENT', 'clear-recent', '%1')").arg(recent),
+             QStringLiteral("INSERT INTO DevicePassword VALUES ('OLD', 'clear-old', '%1')").arg(old)},
+            QString());
+    writeScript("exit 0\n");
+    expectCleanExit(start());
+    const QStringList rows = sqlRows(file, {}, QStringLiteral("SELECT SN, Password, ModifyTime FROM DevicePassword"));
+    ASSERT_EQ(rows.size(), 1) << qPrintable(rows.join(QLatin1Char(' ')));
+    const QStringList fields = rows.first().split(QLatin1Char('|'));
+    EXPECT_EQ(fields.at(0), QStringLiteral("RECENT"));
+    EXPECT_TRUE(fields.at(1).startsWith(QStringLiteral("qpw1:"))) << "protected at the exit save";
+    EXPECT_EQ(fields.at(2), recent) << "same password: time kept";
+    EXPECT_FALSE(apptest::readFile(file).contains("clear-recent"));
     cleanUpRun_ = false;
 }
 
