@@ -138,13 +138,13 @@ TEST_F(PasswordDatabase, InsertKeepAndRenew)
         EXPECT_EQ(raw.rows(), 2);
         EXPECT_TRUE(PasswordProtector::isProtected(raw.value(QStringLiteral("SN001"), "Password")));
         // Make both rows older so that a renewal shows.
-        raw.exec(QStringLiteral("UPDATE DevicePassword SET ModifyTime = ?"), {daysAgo(3)});
+        raw.exec(QStringLiteral("UPDATE DevicePassword SET ModifyTime = ?"), {threeDaysAgo});
     }
     // Same password for SN001: kept, time included; new one for SN002: renewed.
     save(
         {{QStringLiteral("SN001"), QStringLiteral("pw-one-1")}, {QStringLiteral("SN002"), QStringLiteral("pw-two-3")}});
     RawFile raw(path_);
-    EXPECT_EQ(raw.value(QStringLiteral("SN001"), "ModifyTime"), daysAgo(3));
+    EXPECT_EQ(raw.value(QStringLiteral("SN001"), "ModifyTime"), threeDaysAgo);
     EXPECT_GT(raw.value(QStringLiteral("SN002"), "ModifyTime"), daysAgo(1));
     const Pairs all = selectAll();
     ASSERT_EQ(all.size(), 2);
@@ -175,12 +175,13 @@ TEST_F(PasswordDatabase, SevenDayExpiry)
 TEST_F(PasswordDatabase, ClearRowsOfOlderVersions)
 {
     ASSERT_TRUE(db()->open());
+    const QString twoDaysAgo = daysAgo(2);
     {
         RawFile raw(path_);
         raw.exec(QStringLiteral("INSERT INTO DevicePassword VALUES (?, ?, ?)"),
-                 {QStringLiteral("CLEAR1"), QStringLiteral("legacy-1"), daysAgo(2)});
+                 {QStringLiteral("CLEAR1"), QStringLiteral("legacy-1"), twoDaysAgo});
         raw.exec(QStringLiteral("INSERT INTO DevicePassword VALUES (?, ?, ?)"),
-                 {QStringLiteral("CLEAR2"), QStringLiteral("legacy-2"), daysAgo(2)});
+                 {QStringLiteral("CLEAR2"), QStringLiteral("legacy-2"), twoDaysAgo});
     }
     const Pairs all = selectAll();
     EXPECT_TRUE(all.contains(qMakePair(QStringLiteral("CLEAR1"), QStringLiteral("legacy-1"))));
@@ -190,7 +191,7 @@ TEST_F(PasswordDatabase, ClearRowsOfOlderVersions)
     save({{QStringLiteral("CLEAR1"), QStringLiteral("legacy-1")}, {QStringLiteral("CLEAR2"), QStringLiteral("new-2")}});
     RawFile raw(path_);
     EXPECT_TRUE(PasswordProtector::isProtected(raw.value(QStringLiteral("CLEAR1"), "Password")));
-    EXPECT_EQ(raw.value(QStringLiteral("CLEAR1"), "ModifyTime"), daysAgo(2));
+    EXPECT_EQ(raw.value(QStringLiteral("CLEAR1"), "ModifyTime"), twoDaysAgo);
     EXPECT_TRUE(PasswordProtector::isProtected(raw.value(QStringLiteral("CLEAR2"), "Password")));
     EXPECT_GT(raw.value(QStringLiteral("CLEAR2"), "ModifyTime"), daysAgo(1));
     EXPECT_TRUE(selectAll().contains(qMakePair(QStringLiteral("CLEAR1"), QStringLiteral("legacy-1"))));
