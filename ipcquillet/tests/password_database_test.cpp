@@ -131,6 +131,7 @@ TEST_F(PasswordDatabase, OpenCreatesTableAndFileIsPrivate)
 TEST_F(PasswordDatabase, InsertKeepAndRenew)
 {
     ASSERT_TRUE(db()->open());
+    const QString threeDaysAgo = daysAgo(3);
     save(
         {{QStringLiteral("SN001"), QStringLiteral("pw-one-1")}, {QStringLiteral("SN002"), QStringLiteral("pw-two-2")}});
     {
