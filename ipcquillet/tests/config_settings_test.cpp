@@ -92,14 +92,18 @@ TEST_F(SettingsFiles, SetupReadTable)
          "[Setup]\nAutoSearch=0\nEnableBCSearch=1\nReconnectInterval=12\nEnableFactoryTest=1\nConfigVersion=3\n",
          {0, 0, 0, 0, 1, 12, 0, 1500, 3, 1}},
     };
+    // A file of its own per case: QSettings keeps files it read in a cache
+    // that a rewrite of the same size within the same second can slip past.
+    int index = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        const QString name = QStringLiteral("./config/setup-%1.ini").arg(index++);
         if (c.content) {
-            ASSERT_TRUE(apptest::writeFile(setupFile(), c.content));
+            ASSERT_TRUE(apptest::writeFile(absoluteConfigPath(name), c.content));
         }
         SetupConfig::hardwareAcceleration = 1;
-        loadSetupConfig(kSetupConfigFile);
+        loadSetupConfig(name);
         expectSetup(c.want);
         // Set to 0 only when the group is read.
         EXPECT_EQ(SetupConfig::hardwareAcceleration, c.want.configVersion > 0 ? 0 : 1);
