@@ -240,6 +240,18 @@ TEST_F(ProgramRun, SecondStartIsRefusedThenKilledFirstDoesNotBlock)
     EXPECT_EQ(eventsOf(third).filter(QStringLiteral(" running")).size(), 1);
 }
 
+TEST_F(ProgramRun, EndSignalEndsLikeANormalExit)
+{
+    writeScript("wait\nexit 0\n");
+    QProcess *running = start();
+    ASSERT_TRUE(waitForLines(QStringLiteral(" running"), 1));
+    ::kill(static_cast<pid_t>(pidOf(running)), SIGTERM);
+    expectCleanExit(running);
+    EXPECT_EQ(eventsOf(running).filter(QStringLiteral(" exit 0")).size(), 1);
+    EXPECT_TRUE(apptest::readFile(path("app/config/setup.ini")).contains("ConfigVersion"));
+    EXPECT_TRUE(apptest::readFile(path("app/log/quilletlog")).contains("(apit) end requested by signal 15"));
+}
+
 TEST_F(ProgramRun, TwoStartsAtOnceMakeOneInstance)
 {
     writeScript("wait\nwait\n");
