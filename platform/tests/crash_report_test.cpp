@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,14 @@ std::string onlyReport(const std::string &dir)
     return count == 1 ? found : std::string();
 }
 
+// A real fault that the sanitizers do not stop first: a store into a page
+// mapped without access.
+void writeToNoAccessPage()
+{
+    void *page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int *>(page) = 1;
+}
+
 volatile bool stopRecursing = false;
 
 int recurse(volatile char *previous)
@@ -87,11 +96,9 @@ enum class Death { Fault, Abort, StackOverflow, FaultOnThread };
 void dieBy(Death death)
 {
     switch (death) {
-    case Death::Fault: {
-        volatile int *nowhere = nullptr;
-        *nowhere = 1;
+    case Death::Fault:
+        writeToNoAccessPage();
         break;
-    }
     case Death::Abort:
         std::abort();
     case Death::StackOverflow:
@@ -100,8 +107,7 @@ void dieBy(Death death)
     case Death::FaultOnThread: {
         std::thread worker([] {
             plat::prepareCrashReportStack();
-            volatile int *nowhere = nullptr;
-            *nowhere = 2;
+            writeToNoAccessPage();
         });
         worker.join();
         break;

@@ -4,7 +4,7 @@
 // IPCQUILLET_TEST_SCRIPT names a file with one line per start of the
 // program; each start takes the first line away:
 //   exit N  end the event loop with N once it runs (773: restart)
-//   crash   write through a null pointer once the event loop runs
+//   crash   write into a page without access once the event loop runs
 //   wait    run until killed
 // IPCQUILLET_TEST_LOG names a file that gets one line per event:
 // "<pid> running", "<pid> warned <title>|<text>", "<pid> exit <result>".
@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
@@ -64,10 +65,12 @@ QByteArray takeAction()
     return action.isEmpty() ? QByteArray("exit 0") : action;
 }
 
+// A store into a page mapped without access: a real fault that the
+// sanitizers do not stop first.
 void crashNow()
 {
-    volatile int *nowhere = nullptr;
-    *nowhere = 1;
+    void *page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int *>(page) = 1;
 }
 
 } // namespace
