@@ -119,6 +119,9 @@ void AppInit::initLanguage()
     (void)qtTranslator_.load(english ? QStringLiteral(":/language/qt_en.qm")
                                      : QStringLiteral(":/language/qt_zh_CN.qm"));
     // The last one installed is asked first: the program's own texts win.
+    for (QTranslator *translator : {&appTranslator_, &toolkitTranslator_, &qtTranslator_}) {
+        QCoreApplication::removeTranslator(translator);
+    }
     QCoreApplication::installTranslator(&qtTranslator_);
     QCoreApplication::installTranslator(&toolkitTranslator_);
     QCoreApplication::installTranslator(&appTranslator_);
@@ -192,6 +195,8 @@ void AppInit::saveDevicePasswords()
 {
     Database *database = Database::Instance();
     if (!database->open()) {
+        // Nothing is written; the handle still goes before the application does.
+        database->close();
         return;
     }
     QList<QPair<QString, QString>> pairs;

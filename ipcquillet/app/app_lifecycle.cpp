@@ -72,8 +72,3 @@ std::vector<const char *> AppLifecycle::stopSequence() const
     }
     return names;
 }
-
-void AppLifecycle::clear()
-{
-    parts_.clear();
-}

@@ -43,8 +43,9 @@ class AppLifecycle
   public:
     using Step = std::function<void()>;
 
-    // The program's one list.
+    // The program's one list (tests may make lists of their own).
     static AppLifecycle &instance();
+    AppLifecycle() = default;
 
     // A part of the program: `start` runs at startOrder, `stop` at stopOrder
     // (either may be empty). Parts of equal order run in registration order.
@@ -59,9 +60,6 @@ class AppLifecycle
     // start log).
     std::vector<const char *> startSequence() const;
     std::vector<const char *> stopSequence() const;
-
-    // Forgets every part (tests).
-    void clear();
 
   private:
     struct Part {

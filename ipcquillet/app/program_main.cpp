@@ -3,6 +3,7 @@
 #include "app_init.h"
 #include "app_values.h"
 #include "quihelper.h"
+#include "quit_on_signal.h"
 #include "single_instance.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ int runProgram(int &argc, char **argv, const ProgramHooks &hooks)
             window.reset(makeEmptyFrame());
         }
         window->show();
+        QuitOnSignal quitOnSignal;
         if (hooks.afterStart) {
             QTimer::singleShot(0, &app, hooks.afterStart);
         }

@@ -92,6 +92,10 @@ bool Database::open()
         error = 1;
     } else {
         restrictAccess(info_.dbName);
+        // A value replaced or deleted is overwritten in the file, so a
+        // password an older version kept in the clear does not linger in
+        // free pages after it was protected.
+        QSqlQuery(db_).exec(QStringLiteral("PRAGMA secure_delete = ON"));
         QSqlQuery query(db_);
         query.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE TYPE='table' AND NAME=?"));
         query.addBindValue(kTableName);

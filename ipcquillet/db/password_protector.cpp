@@ -30,7 +30,7 @@ QByteArray associatedData(const QString &context)
     return QByteArrayLiteral("ipcquillet password:") + context.toUtf8();
 }
 
-// Reads an existing key file that only its owner can read; empty otherwise.
+// Reads an existing key file of this user; empty otherwise.
 QByteArray readKeyFile(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -41,8 +41,11 @@ QByteArray readKeyFile(const QString &path)
     QByteArray key;
     struct stat st {
     };
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0 &&
-        st.st_size == kKeySize) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_size == kKeySize) {
+        if ((st.st_mode & 077) != 0) {
+            // Loosened by hand or by a copy: only the owner may read it again.
+            ::fchmod(fd, 0600);
+        }
         std::array<char, kKeySize> buffer{};
         if (::read(fd, buffer.data(), buffer.size()) == kKeySize) {
             key = QByteArray(buffer.data(), kKeySize);
