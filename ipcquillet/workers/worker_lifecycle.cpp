@@ -1,6 +1,6 @@
-// Start and stop steps of the device workers in the program's lifecycle list:
-// NetSDK worker first up and last down (it releases the libraries the others
-// call), then the search worker, then the command workers.
+#include "worker_lifecycle.h"
+
+#include <mutex>
 
 #include "app_lifecycle.h"
 #include "ipc_daemon_worker.h"
@@ -29,18 +29,22 @@ void startNetSdkWorker()
     worker->start();
 }
 
-const LifecycleRegistrar netSdkPart("NetSDK worker", StartOrder::NetSdkWorker, startNetSdkWorker,
-                                    StopOrder::NetSdkWorker, [] { NetSDKWorker::Instance()->stop(); });
-
-const LifecycleRegistrar searchPart(
-    "search worker", StartOrder::SearchWorker, [] { IPCSearchWorker::Instance()->start(); }, StopOrder::SearchWorker,
-    [] { IPCSearchWorker::Instance()->stop(); });
-
-const LifecycleRegistrar commandPart(
-    "command workers", StartOrder::CommandWorkers, [] { IPCWorker::Instance()->start(); }, StopOrder::SetupWorker,
-    [] { IPCWorker::Instance()->stop(); });
-
-const LifecycleRegistrar daemonPoolPart("daemon pool", StartOrder::CommandWorkers, {}, StopOrder::DaemonPool,
-                                        [] { IPCDaemonWorker::Instance()->waitForDone(kDaemonDrainMs); });
-
 } // namespace
+
+void registerDeviceWorkerParts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        AppLifecycle &list = AppLifecycle::instance();
+        list.addPart("NetSDK worker", StartOrder::NetSdkWorker, startNetSdkWorker, StopOrder::NetSdkWorker,
+                     [] { NetSDKWorker::Instance()->stop(); });
+        list.addPart(
+            "search worker", StartOrder::SearchWorker, [] { IPCSearchWorker::Instance()->start(); },
+            StopOrder::SearchWorker, [] { IPCSearchWorker::Instance()->stop(); });
+        list.addPart(
+            "command workers", StartOrder::CommandWorkers, [] { IPCWorker::Instance()->start(); },
+            StopOrder::SetupWorker, [] { IPCWorker::Instance()->stop(); });
+        list.addPart("daemon pool", StartOrder::CommandWorkers, {}, StopOrder::DaemonPool,
+                     [] { IPCDaemonWorker::Instance()->waitForDone(kDaemonDrainMs); });
+    });
+}

@@ -11,6 +11,8 @@
 #include "ipc_event.h"
 #include "ipc_worker.h"
 #include "ipc_worker_base.h"
+#include "app_lifecycle.h"
+#include "worker_lifecycle.h"
 #include "scripted_device.h"
 #include "workers_test_support.h"
 
@@ -187,6 +189,39 @@ TEST_F(CommandHubTest, SignalOrderAndCommandTypesAreRegistered)
     EXPECT_EQ(QMetaType::sizeOf(QMetaType::type("DaemonCommand")), 4);
     EXPECT_NE(QMetaType::type("KNetPara"), 0);
     EXPECT_NE(QMetaType::type("KDevSrchUserData"), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// Index of a part's name in a start or stop sequence, -1 when absent.
+int indexOf(const std::vector<const char *> &sequence, const char *name)
+{
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        if (std::string(sequence[i]) == name)
+            return int(i);
+    }
+    return -1;
+}
+
+TEST(WorkerLifecycle, PartsStartAndStopInOrder)
+{
+    registerDeviceWorkerParts();
+    registerDeviceWorkerParts(); // once is enough
+    const auto starts = AppLifecycle::instance().startSequence();
+    const auto stops = AppLifecycle::instance().stopSequence();
+    int count = 0;
+    for (const char *name : starts)
+        count += std::string(name) == "search worker" ? 1 : 0;
+    EXPECT_EQ(count, 1);
+    EXPECT_LT(indexOf(starts, "NetSDK worker"), indexOf(starts, "search worker"));
+    EXPECT_LT(indexOf(starts, "search worker"), indexOf(starts, "command workers"));
+    EXPECT_LT(indexOf(stops, "search worker"), indexOf(stops, "command workers"));
+    EXPECT_LT(indexOf(stops, "command workers"), indexOf(stops, "daemon pool"));
+    EXPECT_LT(indexOf(stops, "daemon pool"), indexOf(stops, "NetSDK worker"));
+    EXPECT_GE(indexOf(starts, "NetSDK worker"), 0);
 }
 
 } // namespace
