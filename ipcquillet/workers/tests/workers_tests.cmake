@@ -1,0 +1,28 @@
+# Tests of the device workers: command hub, registry, NetSDK, search and
+# daemon workers against scripted devices behind KNetDevice and a scripted
+# search source.
+quillet_add_gtest(ipcquillet_workers_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/workers_test_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/workers_test_support.h
+    ${CMAKE_CURRENT_LIST_DIR}/workers_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device_registry_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/command_hub_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/daemon_worker_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/search_worker_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/netsdk_worker_test.cpp
+  LIBS ipcquillet_core fake_netdevice_workers Qt5::Test)
+set_target_properties(ipcquillet_workers_test PROPERTIES AUTOMOC ON)
+
+# End to end on the real device library against fake cameras in a network
+# namespace the test makes.
+if(TARGET fake_tavo AND TARGET fake_tavo_lan AND TARGET netns_gtest_main)
+  quillet_add_gtest(ipcquillet_workers_netns_test
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/workers_netns_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/workers_test_support.h
+      ${CMAKE_CURRENT_LIST_DIR}/workers_test_support.cpp
+    LIBS ipcquillet_core fake_netdevice_workers fake_tavo fake_tavo_lan netns_gtest_main Qt5::Test
+    ROOT
+    TIMEOUT 90)
+endif()
