@@ -3,6 +3,11 @@ quillet_add_gtest(codecbox_interface_test
   SOURCES interface_test.cpp registry_test.cpp
   LIBS codecbox_test_support)
 
+# A program of its own: nothing in it may call codecbox_init.
+quillet_add_gtest(codecbox_uninitialised_test
+  SOURCES uninitialised_test.cpp
+  LIBS codecbox_test_support)
+
 quillet_add_gtest(codecbox_log_test
   SOURCES log_test.cpp
   LIBS codecbox_test_support)

@@ -15,7 +15,8 @@ extern "C" {
 #include <sstream>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes keep their own allocator; malloc's counters miss it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #define CODECBOX_TEST_SANITIZER_ALLOCATOR 1
 #endif
 
