@@ -29,13 +29,15 @@ typedef void *EasyAACEncoder_Handle;
 
 /* A converter, or NULL when the AAC encoder cannot be opened. */
 FRAMESMITH_EXPORT EasyAACEncoder_Handle Easy_AACEncoder_Init(InitParam param);
+/* Largest number of bytes one Easy_AACEncoder_Encode call writes. */
+#define EASY_AAC_MAX_OUTPUT_BYTES 16384
+
 /* Queues inputBytes bytes (dropped whole when they do not fit the 131,072
- * bytes of the queue) and converts every complete chunk. Returns the AAC
- * bytes written to output (also stored in *outputBytes), 0 when nothing is
- * complete yet, -1 for a null handle or a chunk that cannot be read. output
- * must hold one AAC frame of at most 768 bytes per channel plus the 7-byte
- * header for every 1024
- * samples per channel the queued input yields. */
+ * bytes of the queue) and converts the complete chunks. Returns the AAC bytes
+ * written to output (also stored in *outputBytes), 0 when nothing is complete
+ * yet, -1 for a null handle or a chunk that cannot be read. output must hold
+ * EASY_AAC_MAX_OUTPUT_BYTES: a call stops before a frame that might not fit,
+ * and the rest of the queued input waits for the next call. */
 FRAMESMITH_EXPORT int32_t Easy_AACEncoder_Encode(EasyAACEncoder_Handle handle, const uint8_t *input, int32_t inputBytes,
                                                  uint8_t *output, uint32_t *outputBytes);
 /* NULL is ignored. */
