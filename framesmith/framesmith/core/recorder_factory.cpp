@@ -30,4 +30,52 @@ void destroyRecorder(SaveMp4FFmpeg *recorder)
 #endif
 }
 
+bool recorderRunning(SaveMp4FFmpeg *recorder)
+{
+#ifdef FRAMESMITH_HAVE_RECORDER
+    return recorder && recorder->isRunning();
+#else
+    (void)recorder;
+    return false;
+#endif
+}
+
+void recorderOpen(SaveMp4FFmpeg *recorder, const KVideoEncPara &video, const KAudioEncPara &audio,
+                  const QString &fileName)
+{
+#ifdef FRAMESMITH_HAVE_RECORDER
+    if (!recorder)
+        return;
+    recorder->setPara(video, audio, 500);
+    recorder->setTimebase(AVRational{1, 1000});
+    recorder->open(fileName);
+#else
+    (void)recorder;
+    (void)video;
+    (void)audio;
+    (void)fileName;
+#endif
+}
+
+void recorderWrite(SaveMp4FFmpeg *recorder, KFrameHeader *header)
+{
+#ifdef FRAMESMITH_HAVE_RECORDER
+    if (recorder)
+        recorder->writeData(header);
+#else
+    (void)recorder;
+    (void)header;
+#endif
+}
+
+void recorderStop(SaveMp4FFmpeg *recorder)
+{
+#ifdef FRAMESMITH_HAVE_RECORDER
+    if (recorder)
+        recorder->stop();
+#else
+    (void)recorder;
+#endif
+}
+
 } // namespace framesmith
