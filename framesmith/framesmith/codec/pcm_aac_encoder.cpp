@@ -32,6 +32,11 @@ PcmAacEncoder::~PcmAacEncoder()
 
 void PcmAacEncoder::close()
 {
+    // Frames still inside the encoder belong to a file that is being closed:
+    // they are drained and dropped.
+    if (context && packet && avcodec_send_frame(context, nullptr) >= 0)
+        while (avcodec_receive_packet(context, packet) == 0)
+            av_packet_unref(packet);
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&context);

@@ -88,7 +88,7 @@ QSharedPointer<DevLiveThrSet> DevLiveThrSetManager::newVideoThreadSet(const QSha
     // A second set for the same device would leave the first one's running
     // threads without an owner that ever stops them.
     const auto existing = liveSets.value(dev.data());
-    if (existing)
+    if (existing && existing->getProtocol() == protocol)
         return existing;
     QSharedPointer<DevLiveThrSet> set(new DevLiveThrSet());
     if (set->bindDevice(dev, protocol) != 0) {
