@@ -34,8 +34,10 @@ TEST(RtspHelper, EncodeUrlPercentEncodesCredentials)
         {"rtsp://admin:p@ss@127.0.0.1:8554/ch0", "rtsp://admin:p%40ss@127.0.0.1:8554/ch0"}, // last "@" separates
         {"rtsp://admin:a#b/c?d@127.0.0.1/ch0", "rtsp://admin:a%23b%2Fc%3Fd@127.0.0.1/ch0"},
         {"rtsp://ad min:x-y_z.~@127.0.0.1/ch0", "rtsp://ad%20min:x-y_z.~@127.0.0.1/ch0"},
-        {"rtsp://us\xc3\xa9r:pw@127.0.0.1/ch0", "rtsp://us%C3%A9r:pw@127.0.0.1/ch0"}, // UTF-8 bytes
-        {"rtsp://admin:a:b@127.0.0.1/ch0", "rtsp://admin:a@127.0.0.1/ch0"},           // third part dropped
+        {"rtsp://us\xc3\xa9r:pw@127.0.0.1/ch0", "rtsp://us%C3%A9r:pw@127.0.0.1/ch0"},       // UTF-8 bytes
+        {"rtsp://admin:a:b@127.0.0.1/ch0", "rtsp://admin:a@127.0.0.1/ch0"},                 // third part dropped
+        {"rtsp://admin:p%40ss%2F1@127.0.0.1/ch0", "rtsp://admin:p%40ss%2F1@127.0.0.1/ch0"}, // encoded once only
+        {"rtsp://admin:100%@127.0.0.1/ch0", "rtsp://admin:100%25@127.0.0.1/ch0"},
     };
     for (const UrlCase &c : cases) {
         SCOPED_TRACE(c.in);

@@ -7,10 +7,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <QEventLoop>
 #include <QRegularExpression>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <cstdint>
 #include <cstring>
@@ -48,19 +46,11 @@ bool FFmpegHelper::checkUrl(const QString &url, int timeoutMs)
         return true;
 
     const QString host = QUIHelper::urlToIp(url);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
     QTcpSocket socket;
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-    // A refused connection answers at once; waiting the full time for it
-    // would only delay the next attempt.
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
     socket.connectToHost(host, static_cast<quint16>(urlPort(url)), QIODevice::ReadWrite);
-    if (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState)
-        loop.exec();
+    // Waits for the connection, a refusal or the time-out, whichever comes
+    // first; unlike a local event loop this needs no application object.
+    socket.waitForConnected(timeoutMs);
     const bool connected = socket.state() == QAbstractSocket::ConnectedState;
     socket.abort();
     return connected;
@@ -77,8 +67,12 @@ QString FFmpegHelper::encodeUrl(const QString &url)
     const QStringList parts = left.split(':', Qt::SkipEmptyParts);
     const QString user = parts.value(0);
     const QString password = parts.value(1);
-    return QStringLiteral("rtsp://") + QString::fromLatin1(user.toUtf8().toPercentEncoding()) + ':' +
-           QString::fromLatin1(password.toUtf8().toPercentEncoding()) + '@' + right;
+    // Device URLs arrive with their credentials percent-encoded already:
+    // decoding first keeps them from being encoded twice.
+    const auto encode = [](const QString &text) {
+        return QString::fromLatin1(QByteArray::fromPercentEncoding(text.toUtf8()).toPercentEncoding());
+    };
+    return QStringLiteral("rtsp://") + encode(user) + ':' + encode(password) + '@' + right;
 }
 
 QString FFmpegHelper::stripUserInfo(const QString &text)

@@ -27,7 +27,11 @@ bool streamIndexValid(const AVFormatContext *output, int index)
 
 } // namespace
 
-SaveMp4FFmpeg::SaveMp4FFmpeg(QObject *parent) : AbstractSaveThread(parent), aacBuffer_(kAacBufferSize, '\0') {}
+SaveMp4FFmpeg::SaveMp4FFmpeg(QObject *parent) : AbstractSaveThread(parent), aacBuffer_(kAacBufferSize, '\0')
+{
+    // The muxer's own messages may name the file; they go to our log.
+    FFmpegHelper::installLogCallback();
+}
 
 SaveMp4FFmpeg::~SaveMp4FFmpeg()
 {
@@ -192,6 +196,9 @@ int SaveMp4FFmpeg::createMp4(const char *path)
             return fail();
         }
     }
+    // Every finished fragment goes to the disk at once: a recording cut off
+    // by a crash or a power loss keeps all its fragments but the last.
+    output_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "movflags", "frag_keyframe+delay_moov", 0);
     const int ret = avformat_write_header(output_, &options);
