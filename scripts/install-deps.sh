@@ -12,6 +12,7 @@ packages=(
   libqcustomplot-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth vsftpd fonts-wqy-microhei fontconfig
   clang libclang-rt-14-dev python3-cryptography
+  gir1.2-gst-rtsp-server-1.0 python3-gst-1.0 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
 )
 
 # The toolkit's default font family maps onto the CJK font above.

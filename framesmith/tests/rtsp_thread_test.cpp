@@ -1,0 +1,421 @@
+// The FFmpeg stream thread and the RTSP live thread against GStreamer's RTSP
+// server on 127.0.0.1: opening streams with and without audio or video, an
+// unreachable port, a stalled stream, a mid-stream size change, a reported
+// encoding change, recording from RTSP packets, file names, and credentials
+// that never reach a log line.
+#include "ff_rtsp_live_thread.h"
+#include "ffmpeg_video_thread.h"
+#include "framesmith_clock.h"
+#include "framesmith_log.h"
+
+#include "fake_net_device.h"
+#include "rtsp_test_server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+using quillet::test::RtspTestServer;
+
+namespace
+{
+
+QMutex g_logMutex;
+QStringList g_log;
+
+void captureLog(framesmith::LogLevel, const QString &message)
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log << message;
+}
+
+QStringList logLines()
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_log;
+}
+
+int logCount(const QString &text)
+{
+    int n = 0;
+    for (const QString &line : logLines())
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// An FFmpeg stream thread with its URL and reported encoding set by the test.
+class ScriptedThread : public FFmpegVideoThread
+{
+  public:
+    explicit ScriptedThread(const QString &url) : url_(url) {}
+    ~ScriptedThread() override
+    {
+        FFmpegVideoThread::stop();
+        wait();
+    }
+
+    void report(const KVideoEncPara &video, const KAudioEncPara &audio)
+    {
+        QMutexLocker lock(&mutex_);
+        video_ = video;
+        audio_ = audio;
+    }
+    void setRecordFile(const QString &name) { recordFile_ = name; }
+
+    bool parseVideoUrl() override
+    {
+        videoUrl = url_;
+        return true;
+    }
+    int getLatestRecordCodec(KVideoEncPara &video, KAudioEncPara &audio) override
+    {
+        QMutexLocker lock(&mutex_);
+        video = video_;
+        audio = audio_;
+        return 0;
+    }
+    void setMP4FileName(RecordType type) override { setFileName(type, recordFile_); }
+
+  private:
+    QString url_;
+    QString recordFile_;
+    QMutex mutex_;
+    KVideoEncPara video_{};
+    KAudioEncPara audio_{};
+};
+
+// Counts what a thread hands over; the slots run in the stream thread.
+struct Counters {
+    std::atomic<int> playStarts{0};
+    std::atomic<int> playFinishes{0};
+    std::atomic<int> images{0};
+    std::atomic<int> audioFormats{0};
+    std::atomic<int> audioBlocks{0};
+
+    void attach(AbstractVideoThread *thread)
+    {
+        QObject::connect(
+            thread, &AbstractVideoThread::receivePlayStart, thread, [this](int) { ++playStarts; },
+            Qt::DirectConnection);
+        QObject::connect(
+            thread, &AbstractVideoThread::receivePlayFinsh, thread, [this](QObject *) { ++playFinishes; },
+            Qt::DirectConnection);
+        QObject::connect(
+            thread, &AbstractVideoThread::receiveImage, thread, [this](const QImage &, int) { ++images; },
+            Qt::DirectConnection);
+        QObject::connect(
+            thread, &AbstractVideoThread::receiveAudioFormat, thread, [this](int, int, int) { ++audioFormats; },
+            Qt::DirectConnection);
+        QObject::connect(
+            thread, &AbstractVideoThread::receiveAudio, thread, [this](const QByteArray &) { ++audioBlocks; },
+            Qt::DirectConnection);
+    }
+};
+
+void prepare(AbstractVideoThread &thread, int readTimeoutMs)
+{
+    thread.setVideoMode(VideoMode_Painter);
+    thread.setReadTimeout(readTimeoutMs);
+    thread.setOpenSleepTime(3000);
+    thread.previewRef().store(1);
+}
+
+QString probeStreams(const QString &file)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", file});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().replace('\n', ',');
+}
+
+class RtspThreadTest : public testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        server_ = new RtspTestServer;
+        QString error;
+        ASSERT_TRUE(server_->makeDefaultClips(&clips_, &error)) << error.toStdString();
+        ASSERT_TRUE(server_->start({{"/av", clips_.h264, clips_.alaw, 0, false},
+                                    {"/video", clips_.h264, {}, 0, false},
+                                    {"/audio", {}, clips_.alaw, 0, false},
+                                    {"/hevc", clips_.h265, clips_.alaw, 0, false},
+                                    {"/stall", clips_.h264, {}, 1500, false},
+                                    {"/change", clips_.sizeChange, {}, 0, false},
+                                    {"/stream1", clips_.h264, clips_.alaw, 0, true}},
+                                   &error))
+            << error.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        {
+            QMutexLocker lock(&g_logMutex);
+            g_log.clear();
+        }
+        framesmith::setLogTap(&captureLog);
+    }
+    void TearDown() override { framesmith::setLogTap(nullptr); }
+
+    static RtspTestServer *server_;
+    static RtspTestServer::DefaultClips clips_;
+};
+
+RtspTestServer *RtspThreadTest::server_ = nullptr;
+RtspTestServer::DefaultClips RtspThreadTest::clips_;
+
+TEST_F(RtspThreadTest, OpensStreamsWithAndWithoutAudioOrVideo)
+{
+    struct Case {
+        const char *mount;
+        bool video;
+        bool audio;
+    };
+    const Case cases[] = {{"/av", true, true}, {"/video", true, false}, {"/audio", false, true}, {"/hevc", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mount);
+        ScriptedThread thread(server_->url(c.mount));
+        Counters counters;
+        counters.attach(&thread);
+        prepare(thread, 3000);
+        thread.play();
+        ASSERT_TRUE(waitUntil([&] { return counters.playStarts > 0; }, 15000));
+        EXPECT_EQ(counters.audioFormats.load(), c.audio ? 1 : 0);
+        if (c.video) {
+            EXPECT_TRUE(waitUntil([&] { return counters.images >= 3; }, 10000));
+            if (c.audio) {
+                EXPECT_TRUE(waitUntil([&] { return counters.audioBlocks >= 3; }, 10000));
+            }
+        } else {
+            // Decoding begins at a video key frame, which never comes.
+            QThread::msleep(1500);
+            EXPECT_EQ(counters.images.load(), 0);
+            EXPECT_EQ(counters.audioBlocks.load(), 0);
+        }
+        thread.stop();
+        ASSERT_TRUE(thread.wait(10000));
+        EXPECT_EQ(counters.playFinishes.load(), 1);
+        EXPECT_EQ(logCount("teminate ff thr"), 1);
+        QMutexLocker lock(&g_logMutex);
+        g_log.clear();
+    }
+}
+
+TEST_F(RtspThreadTest, UnreachablePortFailsAtTheCheck)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    ScriptedThread thread(QStringLiteral("rtsp://127.0.0.1:%1/none").arg(port));
+    Counters counters;
+    counters.attach(&thread);
+    prepare(thread, 3000);
+    thread.setOpenSleepTime(300);
+    thread.play();
+    EXPECT_TRUE(waitUntil([] { return logCount("check connect failed") >= 2; }, 10000));
+    EXPECT_FALSE(thread.getIsOk());
+    EXPECT_EQ(counters.playStarts.load(), 0);
+    EXPECT_EQ(logCount("open input err"), 0); // FFmpeg was never asked
+    thread.stop();
+    ASSERT_TRUE(thread.wait(10000));
+}
+
+TEST_F(RtspThreadTest, StalledStreamTimesOutAndRestartsOnlyWithAReadTimeout)
+{
+    struct Case {
+        int readTimeoutMs;
+        bool restarts;
+    };
+    const Case cases[] = {{1000, true}, {0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.readTimeoutMs);
+        {
+            QMutexLocker lock(&g_logMutex);
+            g_log.clear();
+        }
+        ScriptedThread thread(server_->url("/stall"));
+        Counters counters;
+        counters.attach(&thread);
+        prepare(thread, c.readTimeoutMs);
+        thread.play();
+        ASSERT_TRUE(waitUntil([&] { return counters.playStarts > 0; }, 15000));
+        ASSERT_TRUE(waitUntil([] { return logCount("read timeout (") > 0; }, 15000));
+        EXPECT_TRUE(thread.isReadTimeout());
+        if (c.restarts) {
+            EXPECT_TRUE(waitUntil([] { return logCount("restart ff thr") > 0; }, 15000));
+            EXPECT_TRUE(waitUntil([&] { return counters.playStarts >= 2; }, 15000));
+            thread.stop();
+            ASSERT_TRUE(thread.wait(15000));
+        } else {
+            // Three failed reads end the thread by itself.
+            ASSERT_TRUE(thread.wait(20000));
+            EXPECT_EQ(logCount("restart ff thr"), 0);
+            EXPECT_EQ(logCount("teminate ff thr"), 1);
+        }
+    }
+}
+
+TEST_F(RtspThreadTest, SizeChangeMidStreamRestarts)
+{
+    // The clip changes from 320x240 to 352x288 after two seconds; the server
+    // plays it from the start for every new session.
+    ScriptedThread thread(server_->url("/change"));
+    Counters counters;
+    counters.attach(&thread);
+    std::atomic<int> otherSizes{0};
+    QObject::connect(
+        &thread, &AbstractVideoThread::receiveImage, &thread,
+        [&otherSizes](const QImage &image, int) {
+            if (image.size() != QSize(320, 240))
+                ++otherSizes;
+        },
+        Qt::DirectConnection);
+    prepare(thread, 3000);
+    thread.play();
+    ASSERT_TRUE(waitUntil([] { return logCount("restart ff thr") > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return counters.playStarts >= 2; }, 20000));
+    const int before = counters.images.load();
+    EXPECT_TRUE(waitUntil([&] { return counters.images >= before + 3; }, 10000)); // shows pictures again
+    thread.stop();
+    ASSERT_TRUE(thread.wait(10000));
+    EXPECT_GE(counters.playFinishes.load(), 2);
+    // The first picture of the new size ends the session instead of being shown.
+    EXPECT_EQ(otherSizes.load(), 0);
+}
+
+TEST_F(RtspThreadTest, ReportedEncodingChangeRestarts)
+{
+    ScriptedThread thread(server_->url("/video"));
+    thread.report(KVideoEncPara{AVCodecH264, 320, 240, 25, 0, 0}, KAudioEncPara{});
+    Counters counters;
+    counters.attach(&thread);
+    prepare(thread, 3000);
+    thread.play();
+    ASSERT_TRUE(waitUntil([&] { return counters.images >= 2; }, 15000));
+    EXPECT_EQ(logCount("restart ff thr"), 0);
+    thread.report(KVideoEncPara{AVCodecH264, 640, 480, 25, 0, 0}, KAudioEncPara{});
+    EXPECT_TRUE(waitUntil([] { return logCount("restart ff thr") > 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return counters.playStarts >= 2; }, 15000));
+    thread.stop();
+    ASSERT_TRUE(thread.wait(10000));
+}
+
+TEST_F(RtspThreadTest, RecordsRtspPacketsIntoMp4)
+{
+    QTemporaryDir dir;
+    ScriptedThread thread(server_->url("/av"));
+    const QString file = dir.path() + "/rec.mp4";
+    thread.setRecordFile(file);
+    Counters counters;
+    counters.attach(&thread);
+    prepare(thread, 3000);
+    thread.recordStart(AbstractVideoThread::MANUAL_RECORD);
+    thread.play();
+    ASSERT_TRUE(waitUntil([&] { return counters.images >= 75; }, 20000)); // about three seconds
+    thread.recordStop(AbstractVideoThread::MANUAL_RECORD);
+    thread.stop();
+    ASSERT_TRUE(thread.wait(10000));
+    EXPECT_EQ(probeStreams(file).toStdString(), "h264,aac");
+}
+
+TEST_F(RtspThreadTest, LiveThreadTakesItsDeviceUrlAndLogsNoCredentials)
+{
+    auto fake = QSharedPointer<FakeNetDevice>::create(TransportRtsp, 1, 2);
+    KDevSrchUserData record = fake->getUserData();
+    record.RTSPPort = server_->authPort();
+    fake->setUserData(record);
+    fake->setParam(QStringLiteral("127.0.0.1"), 0);
+    const QSharedPointer<KNetDevice> device = FakeNetDevice::makeHandle(fake);
+    device->setUserName(RtspTestServer::user());
+    device->setPassword(RtspTestServer::password());
+
+    FFRtspLiveThread thread;
+    ASSERT_EQ(thread.bindDevice(device), 0);
+    thread.setStreamChannel(0, 0);
+    Counters counters;
+    counters.attach(&thread);
+    prepare(thread, 3000);
+    thread.play();
+    ASSERT_TRUE(waitUntil([&] { return counters.images >= 3; }, 20000));
+    thread.stop();
+    ASSERT_TRUE(thread.wait(10000));
+
+    // A wrong password: FFmpeg's refusal and ours are logged, the password not.
+    device->setPassword(QStringLiteral("wr@ng:pa#ss"));
+    thread.setOpenSleepTime(300);
+    thread.play();
+    EXPECT_TRUE(waitUntil([] { return logCount("open input err(") > 0; }, 20000));
+    thread.stop();
+    ASSERT_TRUE(thread.wait(10000));
+    thread.unbindDevice();
+
+    const QStringList secrets{
+        RtspTestServer::password(), "p%40ss", "w#rd", "w%23rd", "wr@ng", "wr%40ng", "pa#ss", "pa%23ss"};
+    for (const QString &line : logLines()) {
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+    }
+}
+
+TEST_F(RtspThreadTest, LiveThreadUrlIndexAndRecordingNames)
+{
+    auto fake = QSharedPointer<FakeNetDevice>::create(TransportRtsp, 2, 4);
+    KDevSrchUserData record = fake->getUserData();
+    record.StreamCount = 0; // no stream URLs
+    fake->setUserData(record);
+    const QSharedPointer<KNetDevice> device = FakeNetDevice::makeHandle(fake);
+    FFRtspLiveThread thread;
+    EXPECT_EQ(thread.objectName().toStdString(), "FFRtspLiveThread");
+    EXPECT_FALSE(thread.parseVideoUrl()); // no device
+    ASSERT_EQ(thread.bindDevice(device), 0);
+    thread.setStreamChannel(1, 0);
+    EXPECT_FALSE(thread.parseVideoUrl());
+    EXPECT_EQ(logCount("(ffrlthr) get urls (0:2)  fail"), 1);
+
+    QTemporaryDir dir;
+    QDateTime now(QDate(2024, 3, 5), QTime(10, 0, 0));
+    framesmith::setClock([&now] { return now; });
+    thread.setSavePath(AbstractVideoThread::MANUAL_RECORD, dir.path());
+    thread.setMP4FileName(AbstractVideoThread::MANUAL_RECORD);
+    const QString started = thread.getFileName(AbstractVideoThread::MANUAL_RECORD);
+    EXPECT_EQ(started.toStdString(), (dir.path() + "/2024-03-05/live/20240305T100000.mp4").toStdString());
+    thread.renameMP4File(AbstractVideoThread::MANUAL_RECORD); // not written yet
+    EXPECT_EQ(logCount(QStringLiteral("%1 not exist").arg(started)), 1);
+    QFile(started).open(QIODevice::WriteOnly);
+    now = QDateTime(QDate(2024, 3, 6), QTime(0, 5, 30)); // past midnight
+    thread.renameMP4File(AbstractVideoThread::MANUAL_RECORD);
+    framesmith::setClock({});
+    EXPECT_TRUE(QFile::exists(dir.path() + "/2024-03-05/live/20240305T100000_20240306T000530_1.mp4"));
+    thread.unbindDevice();
+}
+
+} // namespace
