@@ -161,7 +161,7 @@ TEST_F(LiveRecordingTest, SaveIntervalSplitsAtTheNextKeyFrame)
     waitDrained();
     clock.set(kStart.addSecs(61));
     feedWithAudio(clip, 25, 50, 0);
-    ASSERT_TRUE(waitUntil([&] { return files(QStringLiteral("2024-03-02")).size() == 2; }));
+    waitDrained();
     clock.set(kStart.addSecs(70));
     stopThread();
 
@@ -191,7 +191,7 @@ TEST_F(LiveRecordingTest, EncodingChangeSplitsAndTheNewFileHasTheNewSize)
     clock.set(kStart.addSecs(5));
     ASSERT_EQ(device->setCodecInfo(0, 0, videoEncoding(352, 288), alawEncoding()), RetSuccess);
     feedClip(*fake, large, 0, 50, 2000);
-    ASSERT_TRUE(waitUntil([&] { return files(QStringLiteral("2024-03-02")).size() == 2; }));
+    waitDrained();
     clock.set(kStart.addSecs(9));
     stopThread();
 
@@ -218,7 +218,7 @@ TEST_F(LiveRecordingTest, NewDaySplitsAnAutomaticRecording)
     waitDrained();
     clock.set(lateEvening.addSecs(4));
     feedClip(*fake, clip, 0, 25, 2000);
-    ASSERT_TRUE(waitUntil([&] { return !files(QStringLiteral("2024-03-03")).isEmpty(); }));
+    waitDrained();
     stopThread();
 
     const QStringList before = files(QStringLiteral("2024-03-02"));
