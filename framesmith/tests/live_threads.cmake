@@ -6,6 +6,7 @@ if(TARGET fake_netdevice)
       ${CMAKE_CURRENT_LIST_DIR}/live_thread_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/read_loop_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/thread_set_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/live_recording_test.cpp
     LIBS framesmith fake_netdevice Qt5::Core Qt5::Gui
     TIMEOUT 300)
   target_include_directories(framesmith_live_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)

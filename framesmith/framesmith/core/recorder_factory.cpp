@@ -33,7 +33,7 @@ void destroyRecorder(SaveMp4FFmpeg *recorder)
 bool recorderRunning(SaveMp4FFmpeg *recorder)
 {
 #ifdef FRAMESMITH_HAVE_RECORDER
-    return recorder && recorder->isRunning();
+    return recorder && recorder->isRecording();
 #else
     (void)recorder;
     return false;
