@@ -3,15 +3,12 @@
 #include <mutex>
 
 #include "app_lifecycle.h"
+#include "framesmith.h"
 #include "ipc_daemon_worker.h"
 #include "ipc_search_worker.h"
 #include "ipc_worker.h"
 #include "netsdk_worker.h"
 
-#if defined(IPCQUILLET_HAVE_FRAMESMITH) && __has_include("framesmith.h")
-#include "framesmith.h"
-#define IPCQUILLET_WIRE_FRAMESMITH 1
-#endif
 
 namespace
 {
@@ -23,9 +20,7 @@ constexpr int kDaemonDrainMs = 10000;
 void startNetSdkWorker()
 {
     NetSDKWorker *worker = NetSDKWorker::Instance();
-#ifdef IPCQUILLET_WIRE_FRAMESMITH
     worker->setMediaLibrary({[] { return Framesmith::init(); }, [] { Framesmith::release(); }});
-#endif
     worker->start();
 }
 

@@ -14,8 +14,7 @@ class SaveMp4FFmpeg;
 namespace framesmith
 {
 
-// A new recorder without parent, or null while the library is built without
-// one (the threads then record nothing).
+// A new recorder without parent.
 SaveMp4FFmpeg *createRecorder();
 // Stops a recorder that still runs, waits for its file to be finished and
 // deletes it; null is ignored.
