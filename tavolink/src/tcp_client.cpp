@@ -568,6 +568,17 @@ bool tcp_client_wait_closing_ended(int timeout_ms)
     return c.live_cond.wait_for(guard, std::chrono::milliseconds(timeout_ms), noneClosing);
 }
 
+bool tcp_client_close_all_and_wait(int timeout_ms)
+{
+    auto &c = client();
+    {
+        std::lock_guard<std::mutex> guard(c.running_lock);
+        for (const auto &entry : c.running)
+            entry.second->close_requested = true;
+    }
+    return tcp_client_wait_all_ended(timeout_ms);
+}
+
 void tcp_client_set_keepalive_timeout_ms(int ms)
 {
     client().keepalive_timeout_ms = ms > 0 ? ms : 10000;

@@ -42,6 +42,11 @@ inline uint64_t tcp_client_handle_id(void *handle)
 // none is left closing.
 bool tcp_client_wait_closing_ended(int timeout_ms);
 
+// Asks every running session to close (as a disconnect does) and waits, up
+// to `timeout_ms`, until no session thread is left. For the process exit:
+// the program's statics must not go while session threads still run.
+bool tcp_client_close_all_and_wait(int timeout_ms);
+
 // --- For tests and diagnostics -------------------------------------------
 // Records waiting on the idle list.
 size_t tcp_client_idle_count();

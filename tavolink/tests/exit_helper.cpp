@@ -4,10 +4,12 @@
 //
 // Statics are made in this order: a slow one (its destruction waits a
 // while), the fake camera, then, after the session is up, a late one. At exit
-// they go in the reverse order: the late static first (from then on a
-// callback is reported as "callback after exit: <state>"), then the camera,
-// which closes the session's connection, then the slow one, which gives the
-// session thread time to notice. Exit status 0 when the session was up.
+// the library ends the session first; then the statics go in the reverse
+// order: the late static first (it reports whether the camera already saw the
+// session's goodbye; from then on a callback is reported as "callback after
+// exit: <state>"), then the camera, then the slow one, which gives a session
+// thread that were still running time to show itself. Exit status 0 when the
+// session was up.
 #include "fake_tavo_camera.h"
 #include "tavolink.h"
 
@@ -29,15 +31,22 @@ struct SlowStatic {
     ~SlowStatic() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
 };
 
-struct LateStatic {
-    ~LateStatic() { lateStaticGone = true; }
-};
-
 quillet::test::FakeTavoCamera &camera()
 {
     static quillet::test::FakeTavoCamera instance;
     return instance;
 }
+
+struct LateStatic {
+    ~LateStatic()
+    {
+        lateStaticGone = true;
+        // The library ends its sessions before any static goes: the session
+        // has said goodbye to the camera by now.
+        std::printf("disconnect frames at static destruction: %d\n", camera().disconnectFrames());
+        std::fflush(stdout);
+    }
+};
 
 void onConnect(void *, int state, void *)
 {
@@ -50,9 +59,9 @@ void onConnect(void *, int state, void *)
 
 } // namespace
 
-// The session thread is still running when the process ends, on purpose; the
-// per-thread state OpenSSL made for its log-in digest is freed only when a
-// thread ends, so LeakSanitizer would report it.
+// The session thread is ended by the library at exit, but it is detached: the
+// per-thread state OpenSSL made for its log-in digest may still be there when
+// LeakSanitizer looks.
 extern "C" __attribute__((visibility("default"))) const char *__lsan_default_suppressions()
 {
     return "leak:CRYPTO_zalloc\n";

@@ -21,6 +21,9 @@ TEST(TavoProcessExit, NoSessionCallbackOnceTheProcessEnds)
     const int status = quillet::test::runProgram({TAVOLINK_EXIT_HELPER}, &output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_TRUE(contains(output, "scenario session set up")) << output;
+    EXPECT_TRUE(contains(output, "disconnect frames at static destruction: 1"))
+        << "the session ends before the program's statics go\n"
+        << output;
     for (const char *fault : {"callback after exit", "Sanitizer", "runtime error"})
         EXPECT_FALSE(contains(output, fault)) << output;
 }
