@@ -10,6 +10,8 @@
 #include "fake_merc_device.h"
 #include "merc.h"
 
+#include <openssl/crypto.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +50,11 @@ int fail(const char *why)
 int main()
 {
     alarm(kLifetimeLimitS); // never outlive a stuck test
+    // OpenSSL registers its clean-up for the exit when it is first used. Used
+    // first here, before the device is made, its clean-up runs after the
+    // device (and the session threads it joins) has gone, never while a
+    // session thread may still hold one of its locks.
+    OPENSSL_init_crypto(0, nullptr);
     static quillet::test::FakeMercDevice device;
     merc_init_param_s init{};
     init.log_level = 5;
