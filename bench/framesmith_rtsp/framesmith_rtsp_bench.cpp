@@ -70,12 +70,12 @@ int main(int argc, char **argv)
 
     RtspTestServer server;
     QString error;
-    quillet::test::ClipSpec spec;
-    spec.width = 1280;
-    spec.height = 720;
-    spec.seconds = seconds + 10;
+    quillet::test::ClipShape shape;
+    shape.width = 1280;
+    shape.height = 720;
+    shape.seconds = seconds + 10;
     const QString clip = server.clipDir() + "/bench.264";
-    if (!quillet::test::makeH264Clip(clip, spec, &error) || !server.start({{"/s", clip, {}, 0, false}}, &error)) {
+    if (!quillet::test::makeH264Clip(clip, shape, &error) || !server.start({{"/s", clip, {}, 0, false}}, &error)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(error));
         return 1;
     }

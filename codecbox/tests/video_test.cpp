@@ -103,7 +103,7 @@ bool renderNodeExists()
 
 TEST_F(CodecboxVideo, PicturesMatchFfmpegsOwnOutput)
 {
-    const VideoClipSpec clips[] = {
+    const VideoClipShape clips[] = {
         {VideoCodec::H264, 320, 240, 12, "yuv420p", "testsrc"},
         {VideoCodec::H265, 320, 240, 12, "yuv420p", "testsrc"},
         {VideoCodec::H264, 350, 198, 8, "yuv420p", "testsrc2"}, // not a multiple of the block size
@@ -111,18 +111,18 @@ TEST_F(CodecboxVideo, PicturesMatchFfmpegsOwnOutput)
         {VideoCodec::H264, 321, 241, 6, "yuv444p", "testsrc"}, // odd sizes
         {VideoCodec::H265, 321, 241, 6, "yuv444p", "testsrc"},
     };
-    for (const VideoClipSpec &spec : clips) {
-        SCOPED_TRACE(std::string(spec.codec == VideoCodec::H264 ? "H.264 " : "H.265 ") + std::to_string(spec.width) +
-                     "x" + std::to_string(spec.height) + " " + spec.pixelFormat);
-        const std::string clip = makeVideoClip(spec);
+    for (const VideoClipShape &shape : clips) {
+        SCOPED_TRACE(std::string(shape.codec == VideoCodec::H264 ? "H.264 " : "H.265 ") + std::to_string(shape.width) +
+                     "x" + std::to_string(shape.height) + " " + shape.pixelFormat);
+        const std::string clip = makeVideoClip(shape);
         ASSERT_FALSE(clip.empty());
         const Bytes reference = referenceRgb(clip);
-        const std::vector<Bytes> units = splitAccessUnits(readFile(clip), spec.codec);
-        ASSERT_EQ(static_cast<size_t>(spec.frames), units.size());
+        const std::vector<Bytes> units = splitAccessUnits(readFile(clip), shape.codec);
+        ASSERT_EQ(static_cast<size_t>(shape.frames), units.size());
 
-        ASSERT_NE(nullptr, open(spec.codec));
+        ASSERT_NE(nullptr, open(shape.codec));
         size_t offset = 0;
-        EXPECT_EQ(spec.frames, decodeAndCompare(units, reference, spec.width, spec.height, &offset));
+        EXPECT_EQ(shape.frames, decodeAndCompare(units, reference, shape.width, shape.height, &offset));
         EXPECT_EQ(0, codecbox_destroy_video_decoder(decoder_));
         decoder_ = nullptr;
     }
@@ -207,18 +207,18 @@ TEST_F(CodecboxVideo, EachOutputIsFilledOnlyWhenAsked)
 
 TEST_F(CodecboxVideo, SizeChangeInMidStreamRebuildsTheRgbOutput)
 {
-    const VideoClipSpec first{VideoCodec::H264, 320, 240, 5, "yuv420p", "testsrc"};
-    const VideoClipSpec second{VideoCodec::H264, 176, 144, 5, "yuv420p", "testsrc2"};
-    const VideoClipSpec third{VideoCodec::H264, 352, 288, 3, "yuv444p", "testsrc"};
+    const VideoClipShape first{VideoCodec::H264, 320, 240, 5, "yuv420p", "testsrc"};
+    const VideoClipShape second{VideoCodec::H264, 176, 144, 5, "yuv420p", "testsrc2"};
+    const VideoClipShape third{VideoCodec::H264, 352, 288, 3, "yuv444p", "testsrc"};
     ASSERT_NE(nullptr, open(VideoCodec::H264));
-    for (const VideoClipSpec &spec : {first, second, third}) {
-        SCOPED_TRACE(std::to_string(spec.width) + "x" + std::to_string(spec.height));
-        const std::string clip = makeVideoClip(spec);
+    for (const VideoClipShape &shape : {first, second, third}) {
+        SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+        const std::string clip = makeVideoClip(shape);
         ASSERT_FALSE(clip.empty());
         const Bytes reference = referenceRgb(clip);
         size_t offset = 0;
-        EXPECT_EQ(spec.frames, decodeAndCompare(splitAccessUnits(readFile(clip), VideoCodec::H264), reference,
-                                                spec.width, spec.height, &offset));
+        EXPECT_EQ(shape.frames, decodeAndCompare(splitAccessUnits(readFile(clip), VideoCodec::H264), reference,
+                                                 shape.width, shape.height, &offset));
     }
 }
 

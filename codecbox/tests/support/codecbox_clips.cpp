@@ -68,22 +68,22 @@ void writeFile(const std::string &path, const Bytes &bytes)
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string makeVideoClip(const VideoClipSpec &spec)
+std::string makeVideoClip(const VideoClipShape &shape)
 {
     static std::map<std::string, std::string> made;
     std::ostringstream name;
-    name << clipDir() << "/" << spec.source << "_" << (spec.codec == VideoCodec::H264 ? "h264" : "h265") << "_"
-         << spec.width << "x" << spec.height << "_" << spec.frames << "_" << spec.pixelFormat
-         << (spec.codec == VideoCodec::H264 ? ".264" : ".265");
+    name << clipDir() << "/" << shape.source << "_" << (shape.codec == VideoCodec::H264 ? "h264" : "h265") << "_"
+         << shape.width << "x" << shape.height << "_" << shape.frames << "_" << shape.pixelFormat
+         << (shape.codec == VideoCodec::H264 ? ".264" : ".265");
     const std::string path = name.str();
     auto found = made.find(path);
     if (found != made.end())
         return found->second;
 
     std::ostringstream args;
-    args << "-f lavfi -i " << spec.source << "=size=" << spec.width << "x" << spec.height << ":rate=25"
-         << " -frames:v " << spec.frames << " -pix_fmt " << spec.pixelFormat;
-    if (spec.codec == VideoCodec::H264)
+    args << "-f lavfi -i " << shape.source << "=size=" << shape.width << "x" << shape.height << ":rate=25"
+         << " -frames:v " << shape.frames << " -pix_fmt " << shape.pixelFormat;
+    if (shape.codec == VideoCodec::H264)
         args << " -c:v libx264 -preset veryfast -bf 0 -g 25 -bsf:v h264_mp4toannexb -f h264 ";
     else
         args << " -c:v libx265 -preset veryfast -x265-params log-level=error:bframes=0:keyint=25 -f hevc ";

@@ -23,7 +23,7 @@ void writeFile(const std::string &path, const Bytes &bytes);
 
 enum class VideoCodec { H264, H265 };
 
-struct VideoClipSpec {
+struct VideoClipShape {
     VideoCodec codec = VideoCodec::H264;
     int width = 320;
     int height = 240;
@@ -34,7 +34,7 @@ struct VideoClipSpec {
 
 // An Annex-B elementary stream without B-frames (a camera's), or "" when
 // ffmpeg failed. Clips are cached by their parameters.
-std::string makeVideoClip(const VideoClipSpec &spec);
+std::string makeVideoClip(const VideoClipShape &shape);
 
 // The clip decoded by ffmpeg itself to packed RGB24, all frames back to back.
 Bytes referenceRgb(const std::string &clipPath);

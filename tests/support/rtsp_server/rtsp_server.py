@@ -27,11 +27,11 @@ from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
 
 def parse_mount(text):
-    path, _, spec = text.partition('=')
-    if not path.startswith('/') or not spec:
+    path, _, shape = text.partition('=')
+    if not path.startswith('/') or not shape:
         raise ValueError('bad mount "%s"' % text)
     opts = {}
-    for item in spec.split(','):
+    for item in shape.split(','):
         key, _, value = item.partition(':')
         if key not in ('video', 'audio', 'stall', 'auth') or not value:
             raise ValueError('bad mount option "%s"' % item)

@@ -9,14 +9,14 @@ namespace quillet::test
 namespace
 {
 
-QString sizeText(const ClipSpec &spec)
+QString sizeText(const ClipShape &shape)
 {
-    return QStringLiteral("testsrc=size=%1x%2:rate=%3").arg(spec.width).arg(spec.height).arg(spec.frameRate);
+    return QStringLiteral("testsrc=size=%1x%2:rate=%3").arg(shape.width).arg(shape.height).arg(shape.frameRate);
 }
 
-QStringList videoInput(const ClipSpec &spec)
+QStringList videoInput(const ClipShape &shape)
 {
-    return {"-f", "lavfi", "-i", sizeText(spec), "-t", QString::number(spec.seconds)};
+    return {"-f", "lavfi", "-i", sizeText(shape), "-t", QString::number(shape.seconds)};
 }
 
 } // namespace
@@ -37,19 +37,19 @@ bool runFfmpeg(const QStringList &arguments, QString *error, int timeoutMs)
     return true;
 }
 
-bool makeH264Clip(const QString &path, const ClipSpec &spec, QString *error)
+bool makeH264Clip(const QString &path, const ClipShape &shape, QString *error)
 {
-    return runFfmpeg(videoInput(spec) + QStringList{"-c:v", "libx264", "-preset", "veryfast", "-profile:v", "baseline",
-                                                    "-pix_fmt", "yuv420p", "-g", QString::number(spec.gop), "-bsf:v",
-                                                    "h264_mp4toannexb", "-f", "h264", path},
+    return runFfmpeg(videoInput(shape) + QStringList{"-c:v", "libx264", "-preset", "veryfast", "-profile:v", "baseline",
+                                                     "-pix_fmt", "yuv420p", "-g", QString::number(shape.gop), "-bsf:v",
+                                                     "h264_mp4toannexb", "-f", "h264", path},
                      error);
 }
 
-bool makeH265Clip(const QString &path, const ClipSpec &spec, QString *error)
+bool makeH265Clip(const QString &path, const ClipShape &shape, QString *error)
 {
-    return runFfmpeg(videoInput(spec) +
+    return runFfmpeg(videoInput(shape) +
                          QStringList{"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
-                                     QStringLiteral("log-level=error:keyint=%1:min-keyint=%1:bframes=0").arg(spec.gop),
+                                     QStringLiteral("log-level=error:keyint=%1:min-keyint=%1:bframes=0").arg(shape.gop),
                                      "-pix_fmt", "yuv420p", "-f", "hevc", path},
                      error);
 }
@@ -61,7 +61,7 @@ bool makeAlawClip(const QString &path, int seconds, QString *error)
                      error);
 }
 
-bool makeH264SizeChangeClip(const QString &path, const ClipSpec &first, const ClipSpec &second, QString *error)
+bool makeH264SizeChangeClip(const QString &path, const ClipShape &first, const ClipShape &second, QString *error)
 {
     const QString a = path + QStringLiteral(".part1");
     const QString b = path + QStringLiteral(".part2");
@@ -93,17 +93,17 @@ bool RtspTestServer::makeDefaultClips(DefaultClips *clips, QString *error)
 {
     const QString dir = dir_.path();
     DefaultClips made{dir + "/clip.264", dir + "/clip.265", dir + "/clip.alaw", dir + "/change.264"};
-    ClipSpec spec;
-    ClipSpec first;
+    ClipShape shape;
+    ClipShape first;
     first.seconds = 2;
-    ClipSpec second;
+    ClipShape second;
     second.width = 352;
     second.height = 288;
-    if (!QFile::exists(made.h264) && !makeH264Clip(made.h264, spec, error))
+    if (!QFile::exists(made.h264) && !makeH264Clip(made.h264, shape, error))
         return false;
-    if (!QFile::exists(made.h265) && !makeH265Clip(made.h265, spec, error))
+    if (!QFile::exists(made.h265) && !makeH265Clip(made.h265, shape, error))
         return false;
-    if (!QFile::exists(made.alaw) && !makeAlawClip(made.alaw, spec.seconds, error))
+    if (!QFile::exists(made.alaw) && !makeAlawClip(made.alaw, shape.seconds, error))
         return false;
     if (!QFile::exists(made.sizeChange) && !makeH264SizeChangeClip(made.sizeChange, first, second, error))
         return false;

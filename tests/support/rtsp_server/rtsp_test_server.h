@@ -15,20 +15,20 @@ namespace quillet::test
 {
 
 // Clip making. Each returns false and fills `error` when ffmpeg fails.
-struct ClipSpec {
+struct ClipShape {
     int width = 320;
     int height = 240;
     int frameRate = 25;
     int seconds = 10;
     int gop = 25; // frames between key frames
 };
-bool makeH264Clip(const QString &path, const ClipSpec &spec, QString *error);
-bool makeH265Clip(const QString &path, const ClipSpec &spec, QString *error);
+bool makeH264Clip(const QString &path, const ClipShape &shape, QString *error);
+bool makeH265Clip(const QString &path, const ClipShape &shape, QString *error);
 // G.711 A-law, 8000 Hz mono, a 1 kHz tone.
 bool makeAlawClip(const QString &path, int seconds, QString *error);
 // `first` seconds in the first size, then the rest in the second: one H.264
 // elementary stream whose picture size changes at a key frame.
-bool makeH264SizeChangeClip(const QString &path, const ClipSpec &first, const ClipSpec &second, QString *error);
+bool makeH264SizeChangeClip(const QString &path, const ClipShape &first, const ClipShape &second, QString *error);
 // Runs one ffmpeg command line (arguments after "ffmpeg -v error -y").
 bool runFfmpeg(const QStringList &arguments, QString *error, int timeoutMs = 120000);
 
