@@ -5,7 +5,7 @@
 // Statics are made in this order: a slow one (its destruction waits a
 // while), the fake camera, then, after the session is up, a late one. At exit
 // the library ends the session first; then the statics go in the reverse
-// order: the late static first (it reports whether the camera already saw the
+// order: the late static first (it reports whether the camera got the
 // session's goodbye; from then on a callback is reported as "callback after
 // exit: <state>"), then the camera, then the slow one, which gives a session
 // thread that were still running time to show itself. Exit status 0 when the
@@ -42,7 +42,9 @@ struct LateStatic {
     {
         lateStaticGone = true;
         // The library ends its sessions before any static goes: the session
-        // has said goodbye to the camera by now.
+        // has sent its goodbye by now. The camera reads it on its own thread,
+        // so it may still be on the way.
+        camera().waitFor([] { return camera().disconnectFrames() > 0; }, 2000);
         std::printf("disconnect frames at static destruction: %d\n", camera().disconnectFrames());
         std::fflush(stdout);
     }
