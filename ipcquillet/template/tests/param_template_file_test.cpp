@@ -242,6 +242,8 @@ TEST_F(ParamTemplateFile, UnreadableOrEmptyFilesChangeNothing)
         loadParamTemplate(file, t);
         expectSameFileMembers(t, before);
     }
+    // Reading never creates the file.
+    EXPECT_FALSE(QFile::exists(path("missing.ini")));
 }
 
 TEST_F(ParamTemplateFile, GroupNamesMatchExactly)
