@@ -8,7 +8,7 @@
 #   MOUNT = /name=key:value[,key:value...]
 #     video:FILE      H.264 (.264) or H.265 (.265) elementary stream
 #     audio:FILE      G.711 A-law, 8000 Hz mono
-#     stall:MS        stop sending media MS after the stream began (the
+#     stall:MS        stop sending media MS after the client's PLAY (the
 #                     session stays up: the client must time out by itself)
 #     auth:1          served by the second server, behind digest authentication
 #
@@ -81,9 +81,15 @@ def make_factory(opts, auth_role):
                         valve.set_property('drop', True)
                 return False
 
-            def on_prepared(_media):
-                GLib.timeout_add(stall, close_valves)
-            media.connect('prepared', on_prepared)
+            # Counted from the client's PLAY, not from the set-up: a slow
+            # client would otherwise get no media at all before the stall.
+            started = []
+
+            def on_new_state(_media, state):
+                if state == Gst.State.PLAYING and not started:
+                    started.append(True)
+                    GLib.timeout_add(stall, close_valves)
+            media.connect('new-state', on_new_state)
         factory.connect('media-configure', on_configure)
     return factory
 

@@ -39,7 +39,7 @@ class RtspTestServer
         QString path;      // "/name"
         QString video;     // .264 or .265 file; empty: no video
         QString audio;     // A-law file; empty: no audio
-        int stallMs = 0;   // > 0: media stops flowing this long after the start
+        int stallMs = 0;   // > 0: media stops flowing this long after the PLAY
         bool auth = false; // behind digest authentication (authPort())
     };
 
