@@ -354,6 +354,8 @@ bool FirmwareOnlineUpgrader::runDownloads(const UrlFirmwareList &firmwares, bool
             LOG_INFO("(fmolugd) %s download success", qUtf8Printable(model));
         } else {
             LOG_ERROR("(fmolugd) %s download fail", qUtf8Printable(model));
+            LOG_ERROR("(fmolugd) %s: %s, response %ld", qUtf8Printable(model),
+                      transfer->finished ? curl_easy_strerror(transfer->result) : "not finished", response);
         }
     }
     for (auto &transfer : batch.transfers) {

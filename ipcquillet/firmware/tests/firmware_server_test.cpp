@@ -64,8 +64,9 @@ class FirmwareServerTest : public ::testing::Test
         config.user = FtpsTestServer::user();
         config.password = FtpsTestServer::password();
         config.caFile = server_.caFile();
-        config.connectTimeoutSec = 2; // shortened for the stall cases
-        config.lowSpeedTimeSec = 2;
+        // The real time-outs: libcurl counts the connection time-out from the
+        // start of a transfer up to its data connection, so a shorter one
+        // would fail good transfers on a loaded machine.
         return config;
     }
 

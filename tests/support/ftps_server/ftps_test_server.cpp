@@ -164,6 +164,14 @@ bool FtpsTestServer::start(const Options &options, QString *error)
         *error = QStringLiteral("no temporary folder");
         return false;
     }
+    // One server (and one change of the test account) at a time across
+    // test processes.
+    lockFd_ = ::open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX) != 0) {
+        *error = QStringLiteral("cannot take the port lock");
+        stop();
+        return false;
+    }
     const QString root = dir_.filePath(QStringLiteral("root"));
     const QString empty = dir_.filePath(QStringLiteral("empty"));
     QDir().mkpath(root);
@@ -176,11 +184,13 @@ bool FtpsTestServer::start(const Options &options, QString *error)
     if (!ensureAccount(error) || !makeCertificates(options.certificate, error)) {
         return false;
     }
+    // Passive data ports lie above the kernel's ephemeral range (32768-60999), so
+    // that no other loopback connection on the machine holds one.
     QString config = QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\n"
                                     "background=NO\nanonymous_enable=NO\nlocal_enable=YES\nwrite_enable=NO\n"
                                     "local_root=%2\nchroot_local_user=YES\nallow_writeable_chroot=YES\n"
                                     "secure_chroot_dir=%3\npam_service_name=vsftpd\npasv_enable=YES\n"
-                                    "pasv_address=127.0.0.1\npasv_min_port=40100\npasv_max_port=40110\n"
+                                    "pasv_address=127.0.0.1\npasv_min_port=61100\npasv_max_port=61199\n"
                                     "connect_from_port_20=NO\nseccomp_sandbox=NO\nisolate=NO\n"
                                     "isolate_network=NO\nuserlist_enable=NO\n")
                          .arg(kPort)
@@ -199,13 +209,6 @@ bool FtpsTestServer::start(const Options &options, QString *error)
         return false;
     }
 
-    // One server on the port at a time across test processes.
-    lockFd_ = ::open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX) != 0) {
-        *error = QStringLiteral("cannot take the port lock");
-        stop();
-        return false;
-    }
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->start(QString::fromLatin1(kVsftpd), {configPath});
