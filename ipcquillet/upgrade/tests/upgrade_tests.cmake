@@ -14,6 +14,7 @@ quillet_add_gtest(ipcquillet_upgrade_test
     ${CMAKE_CURRENT_LIST_DIR}/upgrade_step_text_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/upgrade_batch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/online_upgrade_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/online_firmware_client_test.cpp
   LIBS ipcquillet_core fake_netdevice_setup filegen)
 target_include_directories(ipcquillet_upgrade_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../setup/tests)
 
