@@ -76,8 +76,8 @@ void IPCSetupWorker::result(const QString &sn, const char *key)
 void IPCSetupWorker::noticeLater(const QString &sn, bool reboot)
 {
     IPCEvent *const events = hub();
-    // No receiver object: fires in this thread when its event loop runs.
-    QTimer::singleShot(timings_.noticeDelayMs, [events, sn, reboot] {
+    // Fires in this worker's thread; a worker that is gone sends nothing.
+    QTimer::singleShot(timings_.noticeDelayMs, this, [events, sn, reboot] {
         if (reboot)
             emit events->sig_ipcRebooted(sn);
         else
