@@ -1,10 +1,9 @@
 #include "frm_audio.h"
 
 #include "param_template.h"
-#include "quihelper.h"
 #include "ui_frm_audio.h"
 
-FrmAudio::FrmAudio(QWidget *parent) : QWidget(parent), ui(new Ui::FrmAudioClass)
+FrmAudio::FrmAudio(QWidget *parent) : ParamPage(parent), ui(new Ui::FrmAudioClass)
 {
     ui->setupUi(this);
     bindSliderAndSpinBox();
@@ -28,7 +27,7 @@ void FrmAudio::bindSliderAndSpinBox()
 
 void FrmAudio::initForm()
 {
-    ui->widget->setProperty("form", "context");
+    setContextForm(ui->widget);
     const KAudioPara &audio = paramTemplate().audio;
     ui->ckAudioInputEnable->setChecked(audio.enable != 0);
     // Volumes outside 0..100 (from a parameter file) are shown, and so stored, at the nearer bound.
@@ -36,8 +35,7 @@ void FrmAudio::initForm()
     ui->sbAudioInputVol->setValue(audio.inputVolume);
     ui->hsliderAudioOutputVol->setValue(audio.outputVolume);
     ui->sbAudioOutputVol->setValue(audio.outputVolume);
-    ui->ckLockDefaultParam->setChecked(audio.lockDefault != 0);
-    ui->ckLockDefaultParam->setEnabled(false);
+    showLockDefault(ui->ckLockDefaultParam, audio.lockDefault);
     setInputVolumeEnabled(audio.enable != 0);
 }
 
@@ -59,7 +57,7 @@ void FrmAudio::on_btnOK_clicked()
     // Stored while input is off too, so switching it on later brings the volume back.
     audio.inputVolume = ui->hsliderAudioInputVol->value();
     audio.outputVolume = ui->hsliderAudioOutputVol->value();
-    audio.lockDefault = ui->ckLockDefaultParam->isChecked() ? 1 : 0;
+    audio.lockDefault = lockDefaultOf(ui->ckLockDefaultParam);
     paramTemplate().audio = audio;
-    QUIHelper::showMessageBoxInfo(tr("Confirm"), tr("Save Success"), 0, true);
+    showSaveSuccess();
 }

@@ -5,14 +5,14 @@
 // box that follow each other. Nothing is stored before OK.
 //
 // Threads: GUI thread only.
-#include <QWidget>
+#include "param_page.h"
 
 namespace Ui
 {
 class FrmAudioClass;
 }
 
-class FrmAudio : public QWidget
+class FrmAudio : public ParamPage
 {
     Q_OBJECT
 

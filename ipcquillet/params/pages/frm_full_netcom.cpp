@@ -1,10 +1,9 @@
 #include "frm_full_netcom.h"
 
 #include "param_template.h"
-#include "quihelper.h"
 #include "ui_frm_full_netcom.h"
 
-FrmFullNetcom::FrmFullNetcom(QWidget *parent) : QWidget(parent), ui(new Ui::FrmFullNetcomClass)
+FrmFullNetcom::FrmFullNetcom(QWidget *parent) : ParamPage(parent), ui(new Ui::FrmFullNetcomClass)
 {
     ui->setupUi(this);
     initForm();
@@ -17,13 +16,12 @@ FrmFullNetcom::~FrmFullNetcom()
 
 void FrmFullNetcom::initForm()
 {
-    ui->widget->setProperty("form", "context");
+    setContextForm(ui->widget);
     const KQwtPara &qwt = paramTemplate().qwt;
     ui->ckFullNetcom->setChecked(qwt.enable != 0);
     // A value outside the eight periods selects nothing (stored back as -1).
     ui->comboIPAdaptive->setCurrentIndex(qwt.ipAdaptive);
-    ui->ckLockDefaultParam->setChecked(qwt.lockDefault != 0);
-    ui->ckLockDefaultParam->setEnabled(false);
+    showLockDefault(ui->ckLockDefaultParam, qwt.lockDefault);
 }
 
 void FrmFullNetcom::on_btnOK_clicked()
@@ -31,7 +29,7 @@ void FrmFullNetcom::on_btnOK_clicked()
     KQwtPara qwt;
     qwt.enable = ui->ckFullNetcom->isChecked() ? 1 : 0;
     qwt.ipAdaptive = ui->comboIPAdaptive->currentIndex();
-    qwt.lockDefault = ui->ckLockDefaultParam->isChecked() ? 1 : 0;
+    qwt.lockDefault = lockDefaultOf(ui->ckLockDefaultParam);
     paramTemplate().qwt = qwt;
-    QUIHelper::showMessageBoxInfo(tr("Confirm"), tr("Save Success"), 0, true);
+    showSaveSuccess();
 }

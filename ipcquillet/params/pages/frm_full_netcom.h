@@ -4,14 +4,14 @@
 // on/off switch and the IP-adaptive period. Nothing is stored before OK.
 //
 // Threads: GUI thread only.
-#include <QWidget>
+#include "param_page.h"
 
 namespace Ui
 {
 class FrmFullNetcomClass;
 }
 
-class FrmFullNetcom : public QWidget
+class FrmFullNetcom : public ParamPage
 {
     Q_OBJECT
 

@@ -1,10 +1,9 @@
 #include "frm_image.h"
 
 #include "param_template.h"
-#include "quihelper.h"
 #include "ui_frm_image.h"
 
-FrmImage::FrmImage(QWidget *parent) : QWidget(parent), ui(new Ui::FrmImageClass)
+FrmImage::FrmImage(QWidget *parent) : ParamPage(parent), ui(new Ui::FrmImageClass)
 {
     ui->setupUi(this);
     initForm();
@@ -17,7 +16,7 @@ FrmImage::~FrmImage()
 
 void FrmImage::initForm()
 {
-    ui->widget->setProperty("form", "context");
+    setContextForm(ui->widget);
     // The position is the stored value: 0 PAL, 1 NTSC. The names are standards, never translated.
     ui->comBoxVideoStandard->clear();
     ui->comBoxVideoStandard->addItem(QStringLiteral("PAL"));
@@ -27,8 +26,7 @@ void FrmImage::initForm()
     ui->ckFlip->setChecked(image.flip != 0);
     ui->ckMirror->setChecked(image.mirror != 0);
     ui->comBoxVideoStandard->setCurrentIndex(image.ntsc);
-    ui->ckLockDefaultParam->setChecked(image.lockDefault != 0);
-    ui->ckLockDefaultParam->setEnabled(false);
+    showLockDefault(ui->ckLockDefaultParam, image.lockDefault);
 }
 
 void FrmImage::on_btnOK_clicked()
@@ -37,7 +35,7 @@ void FrmImage::on_btnOK_clicked()
     image.flip = ui->ckFlip->isChecked() ? 1 : 0;
     image.mirror = ui->ckMirror->isChecked() ? 1 : 0;
     image.ntsc = ui->comBoxVideoStandard->currentIndex();
-    image.lockDefault = ui->ckLockDefaultParam->isChecked() ? 1 : 0;
+    image.lockDefault = lockDefaultOf(ui->ckLockDefaultParam);
     paramTemplate().image = image;
-    QUIHelper::showMessageBoxInfo(tr("Confirm"), tr("Save Success"), 0, true);
+    showSaveSuccess();
 }

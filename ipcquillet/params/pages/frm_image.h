@@ -4,14 +4,14 @@
 // video standard (PAL or NTSC). Nothing is stored before OK.
 //
 // Threads: GUI thread only.
-#include <QWidget>
+#include "param_page.h"
 
 namespace Ui
 {
 class FrmImageClass;
 }
 
-class FrmImage : public QWidget
+class FrmImage : public ParamPage
 {
     Q_OBJECT
 

@@ -2,7 +2,6 @@
 
 #include "lamp_type.h"
 #include "param_template.h"
-#include "quihelper.h"
 #include "ui_frm_lamp.h"
 
 namespace
@@ -12,7 +11,7 @@ constexpr int kInfraredMode = 0;
 constexpr int kSceneBrightness = 1;
 } // namespace
 
-FrmLamp::FrmLamp(QWidget *parent) : QWidget(parent), ui(new Ui::FrmLampClass)
+FrmLamp::FrmLamp(QWidget *parent) : ParamPage(parent), ui(new Ui::FrmLampClass)
 {
     ui->setupUi(this);
     initForm();
@@ -57,7 +56,7 @@ void FrmLamp::forceSceneBrightness()
 
 void FrmLamp::initForm()
 {
-    ui->widget->setProperty("form", "context");
+    setContextForm(ui->widget);
     fillLists();
 
     const KLampPara &lamp = paramTemplate().lamp;
@@ -77,8 +76,7 @@ void FrmLamp::initForm()
     ui->comBoxDayNightSwitch->setEnabled(lamp.lampType == 0);
     ui->comBoxDayNightSwitch->setCurrentIndex(lamp.dayNightSwitch);
 
-    ui->ckLockDefaultParam->setChecked(lamp.lockDefault != 0);
-    ui->ckLockDefaultParam->setEnabled(false);
+    showLockDefault(ui->ckLockDefaultParam, lamp.lockDefault);
 }
 
 void FrmLamp::on_comboBoxDualLightType_currentIndexChanged(int index)
@@ -106,7 +104,7 @@ void FrmLamp::on_btnOK_clicked()
     lamp.lampType = lampTypeFromChoice(ui->comboBoxDualLightType->currentIndex(), ui->comBoxIRMode->currentIndex(),
                                        ui->comboBoxDualMode->currentIndex());
     lamp.dayNightSwitch = ui->comBoxDayNightSwitch->currentIndex();
-    lamp.lockDefault = ui->ckLockDefaultParam->isChecked() ? 1 : 0;
+    lamp.lockDefault = lockDefaultOf(ui->ckLockDefaultParam);
     paramTemplate().lamp = lamp;
-    QUIHelper::showMessageBoxInfo(tr("Confirm"), tr("Save Success"), 0, true);
+    showSaveSuccess();
 }

@@ -6,14 +6,14 @@
 // mode and is otherwise forced to scene brightness. Nothing is stored before OK.
 //
 // Threads: GUI thread only.
-#include <QWidget>
+#include "param_page.h"
 
 namespace Ui
 {
 class FrmLampClass;
 }
 
-class FrmLamp : public QWidget
+class FrmLamp : public ParamPage
 {
     Q_OBJECT
 

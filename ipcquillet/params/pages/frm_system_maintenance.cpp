@@ -1,12 +1,11 @@
 #include "frm_system_maintenance.h"
 
 #include "param_template.h"
-#include "quihelper.h"
 #include "ui_frm_system_maintenance.h"
 
 #include <QTime>
 
-FrmSystemMaintenance::FrmSystemMaintenance(QWidget *parent) : QWidget(parent), ui(new Ui::FrmSystemMaintenanceClass)
+FrmSystemMaintenance::FrmSystemMaintenance(QWidget *parent) : ParamPage(parent), ui(new Ui::FrmSystemMaintenanceClass)
 {
     ui->setupUi(this);
     initForm();
@@ -19,7 +18,7 @@ FrmSystemMaintenance::~FrmSystemMaintenance()
 
 void FrmSystemMaintenance::initForm()
 {
-    ui->widget->setProperty("form", "context");
+    setContextForm(ui->widget);
     // Position = stored day: 0 Sunday .. 6 Saturday, 7 every day.
     ui->comBoxAutoRebootDay->clear();
     ui->comBoxAutoRebootDay->addItems({tr("Sunday"), tr("Monday"), tr("Tuesday"), tr("Wednesday"), tr("Thursday"),
@@ -31,8 +30,7 @@ void FrmSystemMaintenance::initForm()
     // An hour or minute out of range is no time of day: the edit keeps 00:00.
     const QTime rebootTime(maintenance.autoRebootHour, maintenance.autoRebootMin, 0);
     ui->timeEditAutoRebootTime->setTime(rebootTime.isValid() ? rebootTime : QTime(0, 0, 0));
-    ui->ckLockDefaultParam->setChecked(maintenance.lockDefault != 0);
-    ui->ckLockDefaultParam->setEnabled(false);
+    showLockDefault(ui->ckLockDefaultParam, maintenance.lockDefault);
 }
 
 void FrmSystemMaintenance::on_btnOK_clicked()
@@ -44,7 +42,7 @@ void FrmSystemMaintenance::on_btnOK_clicked()
     const QTime rebootTime = ui->timeEditAutoRebootTime->time();
     maintenance.autoRebootHour = rebootTime.hour();
     maintenance.autoRebootMin = rebootTime.minute();
-    maintenance.lockDefault = ui->ckLockDefaultParam->isChecked() ? 1 : 0;
+    maintenance.lockDefault = lockDefaultOf(ui->ckLockDefaultParam);
     paramTemplate().maintenance = maintenance;
-    QUIHelper::showMessageBoxInfo(tr("Confirm"), tr("Save Success"), 0, true);
+    showSaveSuccess();
 }

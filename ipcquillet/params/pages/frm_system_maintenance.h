@@ -5,14 +5,14 @@
 // day) and the time. Nothing is stored before OK.
 //
 // Threads: GUI thread only.
-#include <QWidget>
+#include "param_page.h"
 
 namespace Ui
 {
 class FrmSystemMaintenanceClass;
 }
 
-class FrmSystemMaintenance : public QWidget
+class FrmSystemMaintenance : public ParamPage
 {
     Q_OBJECT
 

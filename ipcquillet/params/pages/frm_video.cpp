@@ -1,7 +1,6 @@
 #include "frm_video.h"
 
 #include "param_template.h"
-#include "quihelper.h"
 #include "ui_frm_video.h"
 #include "video_resolution_table.h"
 
@@ -12,7 +11,7 @@ constexpr int kEncoderH264 = 0;
 constexpr int kEncoderH265 = 1;
 } // namespace
 
-FrmVideo::FrmVideo(QWidget *parent) : QWidget(parent), ui(new Ui::FrmVideoClass)
+FrmVideo::FrmVideo(QWidget *parent) : ParamPage(parent), ui(new Ui::FrmVideoClass)
 {
     ui->setupUi(this);
     initForm();
@@ -34,7 +33,7 @@ void FrmVideo::fillResolutionList(QComboBox *list, const VideoResolutionTable &t
 
 void FrmVideo::initForm()
 {
-    ui->widget->setProperty("form", "context");
+    setContextForm(ui->widget);
     fillResolutionList(ui->comBoxMainResolution, videoMainResolutions());
     fillResolutionList(ui->comBoxSubResolution, videoSubResolutions());
     ui->comBoxEncodingFormat->clear();
@@ -54,8 +53,7 @@ void FrmVideo::initForm()
     if (video.encoder == kEncoderH264 || video.encoder == kEncoderH265) {
         ui->comBoxEncodingFormat->setCurrentIndex(video.encoder);
     }
-    ui->ckLockDefaultParam->setChecked(video.lockDefault != 0);
-    ui->ckLockDefaultParam->setEnabled(false);
+    showLockDefault(ui->ckLockDefaultParam, video.lockDefault);
 }
 
 void FrmVideo::on_btnOK_clicked()
@@ -67,7 +65,7 @@ void FrmVideo::on_btnOK_clicked()
     if (encoder == kEncoderH264 || encoder == kEncoderH265) {
         video.encoder = encoder;
     }
-    video.lockDefault = ui->ckLockDefaultParam->isChecked() ? 1 : 0;
+    video.lockDefault = lockDefaultOf(ui->ckLockDefaultParam);
     paramTemplate().video = video;
-    QUIHelper::showMessageBoxInfo(tr("Confirm"), tr("Save Success"), 0, true);
+    showSaveSuccess();
 }

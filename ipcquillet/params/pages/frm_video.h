@@ -7,7 +7,7 @@
 // before OK.
 //
 // Threads: GUI thread only.
-#include <QWidget>
+#include "param_page.h"
 
 class QComboBox;
 struct VideoResolutionTable;
@@ -17,7 +17,7 @@ namespace Ui
 class FrmVideoClass;
 }
 
-class FrmVideo : public QWidget
+class FrmVideo : public ParamPage
 {
     Q_OBJECT
 

@@ -9,7 +9,9 @@ quillet_add_gtest(ipcquillet_pages_test
     ${CMAKE_CURRENT_LIST_DIR}/video_resolution_table_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/small_pages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/video_page_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/osd_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lamp_maintenance_pages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pages_translation_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/others_page_list_test.cpp
   LIBS ipcquillet_core Qt5::Test)
 target_include_directories(ipcquillet_pages_test PRIVATE ${PROJECT_SOURCE_DIR}/paneworks/tests/gui_env)

@@ -13,6 +13,7 @@
 #include "frm_full_netcom.h"
 #include "frm_image.h"
 #include "frm_lamp.h"
+#include "frm_osd.h"
 #include "frm_system_maintenance.h"
 #include "frm_video.h"
 
@@ -62,6 +63,10 @@ TEST_F(ChinesePages, FormAndCodeTextsAreTranslated)
     FrmVideo video;
     EXPECT_EQ(child<QComboBox>(&video, "comBoxMainResolution")->itemText(0), QStringLiteral("程序默认"));
     EXPECT_EQ(child<QComboBox>(&video, "comBoxMainResolution")->itemText(1), QStringLiteral("720P"));
+
+    FrmOSD osd;
+    EXPECT_EQ(child<QGroupBox>(&osd, "grBoxChannelName")->title(), QStringLiteral("通道名称"));
+    EXPECT_EQ(child<QComboBox>(&osd, "comBoxTimePosition")->itemText(3), QStringLiteral("右下"));
 
     FrmLamp lamp;
     EXPECT_EQ(child<QComboBox>(&lamp, "comboBoxDualLightType")->itemText(0), QStringLiteral("红外灯+白光灯"));
