@@ -7,6 +7,7 @@ quillet_add_gtest(ipcquillet_dialogs_test
     ${CMAKE_CURRENT_LIST_DIR}/login_dialogs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sys_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ip_address_test.cpp
-  LIBS ipcquillet_core Qt5::Test)
+    ${CMAKE_CURRENT_LIST_DIR}/show_in_folder_test.cpp
+  LIBS ipcquillet_core Qt5::Test Qt5::DBus)
 target_include_directories(ipcquillet_dialogs_test PRIVATE
   ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/../../tests/support)

@@ -190,4 +190,21 @@ TEST_F(SysSettings, WithoutAnUpdateClientTheChangeIsStillStored)
     EXPECT_EQ(SetupConfig::autoCheckUpgrade, 1);
 }
 
+TEST_F(SysSettings, AStreamOutsideTheListIsKeptByOk)
+{
+    SetupConfig::stream = 7;
+    {
+        FrmSysSettings dialog;
+        EXPECT_EQ(child<QComboBox>(&dialog, "combStreamChannel")->currentIndex(), -1);
+        press(&dialog, "btnOK");
+    }
+    EXPECT_EQ(SetupConfig::stream, 7);
+    {
+        FrmSysSettings dialog;
+        child<QComboBox>(&dialog, "combStreamChannel")->setCurrentIndex(1);
+        press(&dialog, "btnOK");
+    }
+    EXPECT_EQ(SetupConfig::stream, 1);
+}
+
 #include "sys_settings_test.moc"

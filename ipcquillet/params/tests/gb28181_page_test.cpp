@@ -257,3 +257,17 @@ TEST(Gb28181ExampleWorkbook, HasTheLayoutTheProgramReads)
     EXPECT_EQ(channel, QStringLiteral("34020000001310000001"));
     helper->close();
 }
+
+TEST_F(Gb28181Page, AStoredListIndexOutsideTheListIsKeptByOk)
+{
+    paramTemplate().gb28181.transStream = 5;
+    paramTemplate().gb28181.transProtocol = -2;
+    open();
+    EXPECT_EQ(page_->findChild<QComboBox *>(QStringLiteral("comboTransStream"))->currentIndex(), -1);
+    ModalRecorder boxes;
+    pressOk();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes.at(0).text, QStringLiteral("Save Success"));
+    EXPECT_EQ(paramTemplate().gb28181.transStream, 5);
+    EXPECT_EQ(paramTemplate().gb28181.transProtocol, -2);
+}

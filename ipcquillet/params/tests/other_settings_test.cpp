@@ -142,3 +142,17 @@ TEST_F(OtherSettings, PagesShowTheLockFlagDisabled)
         EXPECT_EQ(container->property("form").toString(), QStringLiteral("context"));
     }
 }
+
+TEST_F(OtherSettings, AnyItemCheckedFollowsTheStoredMarks)
+{
+    EXPECT_FALSE(FrmOtherSettings::anyItemChecked());
+    {
+        FrmOtherSettings dialog;
+        QTreeWidgetItem *lamp = dialog.items().at(OTHER_CMD_SET_LAMP);
+        lamp->setCheckState(0, Qt::Checked);
+        emit tree(dialog)->itemClicked(lamp, 0);
+    } // closed right after the click: the mark stays
+    EXPECT_TRUE(FrmOtherSettings::anyItemChecked());
+    paramTemplate().checkedItems[OTHER_CMD_SET_LAMP] = false;
+    EXPECT_FALSE(FrmOtherSettings::anyItemChecked());
+}

@@ -6,6 +6,7 @@ quillet_add_gtest(ipcquillet_params_test
     ${CMAKE_CURRENT_LIST_DIR}/other_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gb28181_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/account_system_pages_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/translations_test.cpp
   LIBS ipcquillet_core Qt5::Test)
 target_include_directories(ipcquillet_params_test PRIVATE
   ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/../../tests/support
