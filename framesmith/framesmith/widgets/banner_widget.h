@@ -3,19 +3,20 @@
 // The title strip a video widget lays over one edge of its picture: an
 // information label and a row (or column) of small icon buttons on a
 // half-transparent background. Button clicks toggle talk and sound names and
-// icons and come out as btnClicked(name). Internal to the library; GUI
+// icons and come out as btnClicked(name). Exported for the tests only; GUI
 // thread only.
 
 #include <QList>
 #include <QWidget>
 
+#include "framesmith_global.h"
 #include "video_types.h"
 #include "video_widget_types.h"
 
 class QLabel;
 class QPushButton;
 
-class BannerWidget : public QWidget
+class FRAMESMITH_EXPORT BannerWidget : public QWidget
 {
     Q_OBJECT
 
