@@ -3,6 +3,7 @@
 // picture, background and overlays (read back by grabbing the widget),
 // digital zoom by wheel and drag, file drops, and frames that arrive while
 // the widget is not running.
+#include <QLabel>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QSignalSpy>
@@ -10,6 +11,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include "banner_widget.h"
 
 #include "widgets_support.h"
 
@@ -310,4 +313,28 @@ TEST_F(VideoWidgetTest, SetImageShowsAStillPictureWithoutAThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(widget.getVideoRect().size(), QSize(100, 50));
     EXPECT_TRUE(near(grab().pixel(160, 120), Qt::cyan));
+}
+
+TEST_F(VideoWidgetTest, BannerShowsOnHoverOnlyWhileAPictureRuns)
+{
+    WidgetPara para = widget.getWidgetPara();
+    para.bannerVisible = true;
+    para.bannerPara.text = QStringLiteral("front door");
+    widget.setWidgetPara(para);
+    widget.show();
+    BannerWidget *banner = widget.getBannerWidget();
+
+    // Not running yet: hovering shows nothing.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&widget, &enter);
+    EXPECT_FALSE(banner->isVisible());
+
+    showPicture(solidImage(160, 120, Qt::red));
+    QCoreApplication::sendEvent(&widget, &enter);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->infoLabel()->text(), QStringLiteral("front door"));
+    EXPECT_EQ(banner->geometry(), QRect(0, 0, 320, 25));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&widget, &leave);
+    EXPECT_FALSE(banner->isVisible());
 }

@@ -70,6 +70,11 @@ AbstractVideoWidget::AbstractVideoWidget(QWidget *parent) : QWidget(parent), pla
 
 AbstractVideoWidget::~AbstractVideoWidget()
 {
+    // Renderer children outlive this body (Qt deletes children later): they
+    // must not report into a widget that is being destroyed.
+    for (VideoRenderer *renderer : {yuvWidget, nv12Widget, nv12D3D9Widget, nv12D3D11Widget})
+        if (renderer)
+            renderer->setFailureHandler(nullptr);
     audioThread.reset();
     qDeleteAll(osdList);
     osdList.clear();

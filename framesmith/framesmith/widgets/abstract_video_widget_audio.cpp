@@ -2,6 +2,14 @@
 // (the audio folder's AudioThread) only through queued calls by name, and
 // start and stop it from the GUI thread. Where the library is built without
 // the audio worker, the widget has no audio thread and these do nothing.
+//
+// What the widgets use of the audio folder: "audio_thread.h" with the QObject
+// AudioThread (default constructor; start() moves it into its own thread,
+// stop() quits and waits; setCalcLevel(bool); signals
+// sig_startTalkDeviceBusy(QString), sig_startTalkError(QString); slots
+// openAudioOutput(int,int,int), play(QByteArray), receiveVolume(int),
+// receiveMuted(bool), startTalk(), stopTalk()) and "dev_audio_thread.h" with
+// DevAudioThread (bindDevice(QSharedPointer<KNetDevice>), releaseDevice()).
 #include "abstract_video_widget.h"
 
 #if __has_include("audio_thread.h")
