@@ -13,7 +13,7 @@
 namespace
 {
 
-class BannerTest : public ::testing::Test
+class BannerTest : public ::testing::Test, private WithApplication
 {
   protected:
     void SetUp() override { widgetApplication(); }

@@ -32,7 +32,7 @@ class ResizeCounter : public QObject
     }
 };
 
-class VideoWidgetTest : public ::testing::Test
+class VideoWidgetTest : public ::testing::Test, private WithApplication
 {
   protected:
     void SetUp() override

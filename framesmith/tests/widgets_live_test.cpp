@@ -60,7 +60,7 @@ QString probeCodecs(const QString &file)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed().replace(QLatin1Char('\n'), QLatin1Char(','));
 }
 
-class LiveWidgetTest : public LiveDeviceTest
+class LiveWidgetTest : public LiveDeviceTest, private WithApplication
 {
   protected:
     void SetUp() override { widgetApplication(); }

@@ -11,7 +11,7 @@
 namespace
 {
 
-class RendererTest : public ::testing::Test
+class RendererTest : public ::testing::Test, private WithApplication
 {
   protected:
     void SetUp() override

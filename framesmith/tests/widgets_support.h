@@ -23,6 +23,12 @@ inline QApplication &widgetApplication()
     return application ? *application : *qobject_cast<QApplication *>(QCoreApplication::instance());
 }
 
+// A fixture's first base: the application exists before any widget member
+// is built (each test may run alone in its own process).
+struct WithApplication {
+    WithApplication() { widgetApplication(); }
+};
+
 // The base with its protected state reachable.
 class TestVideoWidget : public AbstractVideoWidget
 {
