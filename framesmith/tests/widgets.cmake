@@ -7,6 +7,7 @@ quillet_add_gtest(framesmith_widgets_test
     ${CMAKE_CURRENT_LIST_DIR}/widgets_banner_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets_base_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets_renderer_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets_sanitizer_options.cpp
   LIBS framesmith Qt5::Widgets Qt5::Test
   TIMEOUT 120)
 target_include_directories(framesmith_widgets_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
@@ -16,6 +17,7 @@ if(TARGET fake_netdevice AND TARGET rtsp_test_server)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/widgets_live_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/widgets_rtsp_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/widgets_sanitizer_options.cpp
     LIBS framesmith fake_netdevice rtsp_test_server Qt5::Widgets Qt5::Test
     TIMEOUT 300)
   target_include_directories(framesmith_live_widget_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
