@@ -17,7 +17,10 @@
 #include "nv12_d3d9_widget.h"
 #include "nv12_widget.h"
 #include "yuv_pattern.h"
+#include "video_renderer.h"
 #include "yuv_widget.h"
+
+#include <memory>
 
 using namespace rendertest;
 
@@ -217,6 +220,56 @@ TEST(GlRenderers, ResizeStretchesThePictureOverTheNewViewport)
     const QImage image = yuv.grab();
     ASSERT_EQ(image.size(), QSize(320, 100));
     expectBars(image, &expectedPlanar, "resized");
+}
+
+RendererFrame frameOf(RendererKind kind, Picture &p)
+{
+    RendererFrame frame;
+    frame.kind = kind;
+    frame.width = p.width;
+    frame.height = p.height;
+    frame.plane[0] = p.planeY();
+    frame.linesize[0] = p.linesizeY;
+    if (kind == RendererKind::Yuv420p) {
+        frame.plane[1] = p.planeU();
+        frame.plane[2] = p.planeV();
+        frame.linesize[1] = p.linesizeU;
+        frame.linesize[2] = p.linesizeV;
+    } else {
+        frame.plane[1] = p.planeUV();
+        frame.linesize[1] = p.linesizeUV;
+    }
+    return frame;
+}
+
+TEST(GlRenderers, TheVideoWidgetMakesAndFeedsThemThroughItsRendererInterface)
+{
+    SKIP_UNLESS_X11();
+    struct Case {
+        RendererKind kind;
+        const char *name;
+        const char *className;
+    };
+    for (const Case &c :
+         {Case{RendererKind::Yuv420p, "yuvWidget", "YuvWidget"}, Case{RendererKind::Nv12, "nv12Widget", "Nv12Widget"},
+          Case{RendererKind::D3d9, "nv12D3D9Widget", "Nv12D3D9Widget"},
+          Case{RendererKind::D3d11, "nv12D3D11Widget", "Nv12D3D11Widget"}}) {
+        std::unique_ptr<VideoRenderer> renderer(createVideoRenderer(c.kind, nullptr));
+        ASSERT_TRUE(renderer) << c.name;
+        EXPECT_EQ(renderer->rendererWidget()->objectName(), QLatin1String(c.name));
+        EXPECT_STREQ(renderer->rendererWidget()->metaObject()->className(), c.className);
+    }
+    Picture p = makePicture(64, 32, barColours(), 8);
+    Shown<YuvWidget> yuv;
+    Shown<Nv12Widget> nv12;
+    ASSERT_TRUE(yuv.exposed && nv12.exposed);
+    static_cast<VideoRenderer &>(yuv.widget).renderFrame(frameOf(RendererKind::Yuv420p, p));
+    static_cast<VideoRenderer &>(nv12.widget).renderFrame(frameOf(RendererKind::Nv12, p));
+    expectBars(yuv.grab(), &expectedPlanar, "YUV420P through the interface");
+    expectBars(nv12.grab(), &expectedPlanar, "NV12 through the interface");
+    EXPECT_FALSE(yuv.widget.hasFailed());
+    static_cast<VideoRenderer &>(yuv.widget).clear();
+    expectEverywhere(yuv.grab(), kBackground, "cleared through the interface");
 }
 
 // ---- hardware-surface renderers ----

@@ -103,6 +103,8 @@ TEST(GlRendererFailure, WithoutOpenGlTheRendererSaysItFailed)
     yuv.setObjectName(QStringLiteral("yuvWidget"));
     Nv12Widget nv12;
     nv12.setObjectName(QStringLiteral("nv12Widget"));
+    QStringList handled;
+    yuv.setFailureHandler([&](const QString &reason) { handled << reason; });
     QSignalSpy yuvFailed(&yuv, &GlPlaneRenderer::sig_renderFailed);
     QSignalSpy nv12Failed(&nv12, &GlPlaneRenderer::sig_renderFailed);
     yuv.show();
@@ -114,6 +116,8 @@ TEST(GlRendererFailure, WithoutOpenGlTheRendererSaysItFailed)
     EXPECT_EQ(nv12.status(), GlPlaneRenderer::Status::Failed);
     EXPECT_EQ(yuvFailed.count(), 1);
     EXPECT_EQ(nv12Failed.count(), 1);
+    EXPECT_TRUE(yuv.hasFailed()) << "the video widget's renderer interface reports it";
+    EXPECT_EQ(handled, QStringList{QStringLiteral("no OpenGL context")});
     EXPECT_TRUE(log.contains(QStringLiteral("(glrndr) yuvWidget renderer failed: no OpenGL context")))
         << log.all().join('\n').toStdString();
     // Frames still arrive; nothing is drawn and nothing breaks.

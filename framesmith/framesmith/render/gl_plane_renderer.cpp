@@ -70,6 +70,7 @@ void GlPlaneRenderer::markFailed(const QString &reason)
     status_ = Status::Failed;
     failureReason_ = reason;
     FS_LOG_ERROR(QStringLiteral("(glrndr) %1 renderer failed: %2").arg(objectName(), reason));
+    reportFailure(reason);
     emit sig_renderFailed(reason);
 }
 

@@ -4,8 +4,9 @@
 // functions, the background clear, the viewport on resize, and the result of
 // setting up the context and the shader program. A renderer whose set-up
 // failed draws only the background and says so once through
-// sig_renderFailed and status(); its owner switches to another render mode
-// (connect it queued: it is emitted from inside the GL set-up).
+// sig_renderFailed, status() and the video widget's renderer interface; its
+// owner switches to another render mode (connect it queued, and never delete
+// the renderer in the handler: it runs inside the GL set-up).
 //
 // GUI thread only.
 
@@ -14,10 +15,11 @@
 #include <QString>
 
 #include "framesmith_global.h"
+#include "video_renderer.h"
 
 class QOpenGLShaderProgram;
 
-class FRAMESMITH_EXPORT GlPlaneRenderer : public QGLWidget, protected QOpenGLFunctions
+class FRAMESMITH_EXPORT GlPlaneRenderer : public QGLWidget, public VideoRenderer, protected QOpenGLFunctions
 {
     Q_OBJECT
 
@@ -28,6 +30,7 @@ class FRAMESMITH_EXPORT GlPlaneRenderer : public QGLWidget, protected QOpenGLFun
 
     Status status() const { return status_; }
     QString failureReason() const { return failureReason_; }
+    QWidget *rendererWidget() override { return this; }
 
   signals:
     void sig_renderFailed(const QString &reason);

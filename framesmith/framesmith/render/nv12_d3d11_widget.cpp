@@ -21,6 +21,11 @@ void Nv12D3D11Widget::updateTextures(quint8 *data, int index, bool codecChanged)
     update();
 }
 
+void Nv12D3D11Widget::renderFrame(const RendererFrame &frame)
+{
+    updateFrame(frame.width, frame.height, frame.plane[0], frame.index, frame.codecChanged);
+}
+
 void Nv12D3D11Widget::clear()
 {
     width_ = 0;

@@ -18,10 +18,12 @@ class FRAMESMITH_EXPORT Nv12D3D11Widget : public SurfaceGlWidget
 
     int arrayIndex() const { return index_; }
 
+    void renderFrame(const RendererFrame &frame) override;
+
   public slots:
     void updateFrame(int width, int height, quint8 *data, int index, bool codecChanged);
     void updateTextures(quint8 *data, int index, bool codecChanged);
-    void clear();
+    void clear() override;
 
   private:
     int index_ = 0;

@@ -42,6 +42,11 @@ void Nv12D3D9Widget::updateTextures(quint8 *data, bool codecChanged)
     update();
 }
 
+void Nv12D3D9Widget::renderFrame(const RendererFrame &frame)
+{
+    updateFrame(frame.width, frame.height, frame.plane[0], frame.codecChanged);
+}
+
 void Nv12D3D9Widget::clear()
 {
     width_ = 0;
@@ -56,7 +61,7 @@ void Nv12D3D9Widget::setDigitalZoom(bool enable)
     digitalZoom_ = enable;
 }
 
-void Nv12D3D9Widget::setDigitalZoomRect(QRectF rect)
+void Nv12D3D9Widget::setDigitalZoomRect(const QRectF &rect)
 {
     const int left = evenFloor(rect.left());
     const int top = evenFloor(rect.top());

@@ -22,12 +22,14 @@ class FRAMESMITH_EXPORT Nv12D3D9Widget : public SurfaceGlWidget
     bool digitalZoom() const { return digitalZoom_; }
     QRect zoomRect() const { return zoomRect_; }
 
+    void renderFrame(const RendererFrame &frame) override;
+
   public slots:
     void updateFrame(int width, int height, quint8 *data, bool codecChanged);
     void updateTextures(quint8 *data, bool codecChanged);
-    void clear();
-    void setDigitalZoom(bool enable);
-    void setDigitalZoomRect(QRectF rect);
+    void clear() override;
+    void setDigitalZoom(bool enable) override;
+    void setDigitalZoomRect(const QRectF &rect) override;
 
   private:
     bool digitalZoom_ = false;

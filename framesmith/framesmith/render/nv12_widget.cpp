@@ -41,6 +41,11 @@ void Nv12Widget::updateFrame(int width, int height, quint8 *dataY, quint8 *dataU
     update();
 }
 
+void Nv12Widget::renderFrame(const RendererFrame &frame)
+{
+    updateFrame(frame.width, frame.height, frame.plane[0], frame.plane[1], frame.linesize[0], frame.linesize[1]);
+}
+
 void Nv12Widget::clear()
 {
     width_ = 0;

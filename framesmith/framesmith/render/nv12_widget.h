@@ -26,9 +26,11 @@ class FRAMESMITH_EXPORT Nv12Widget : public GlPlaneRenderer
     int pictureWidth() const { return width_; }
     int pictureHeight() const { return height_; }
 
+    void renderFrame(const RendererFrame &frame) override;
+
   public slots:
     void updateFrame(int width, int height, quint8 *dataY, quint8 *dataUV, uint linesizeY, uint linesizeUV);
-    void clear();
+    void clear() override;
 
   protected:
     void initializeGL() override;

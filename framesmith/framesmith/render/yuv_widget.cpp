@@ -39,6 +39,12 @@ void YuvWidget::updateFrame(int width, int height, quint8 *dataY, quint8 *dataU,
     update();
 }
 
+void YuvWidget::renderFrame(const RendererFrame &frame)
+{
+    updateFrame(frame.width, frame.height, frame.plane[0], frame.plane[1], frame.plane[2], frame.linesize[0],
+                frame.linesize[1], frame.linesize[2]);
+}
+
 void YuvWidget::clear()
 {
     width_ = 0;

@@ -24,10 +24,12 @@ class FRAMESMITH_EXPORT YuvWidget : public GlPlaneRenderer
     int pictureWidth() const { return width_; }
     int pictureHeight() const { return height_; }
 
+    void renderFrame(const RendererFrame &frame) override;
+
   public slots:
     void updateFrame(int width, int height, quint8 *dataY, quint8 *dataU, quint8 *dataV, uint linesizeY, uint linesizeU,
                      uint linesizeV);
-    void clear();
+    void clear() override;
 
   protected:
     void initializeGL() override;
