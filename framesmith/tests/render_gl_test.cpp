@@ -420,6 +420,15 @@ TEST(SurfaceRenderersDefault, WithoutAReaderHardwareFramesAreSkippedWithALogLine
 
 } // namespace
 
+// Mesa's software rasteriser compiles every shader with LLVM; with the full
+// stacks LeakSanitizer needs to tell Qt's and Mesa's own allocations from
+// ours, that takes minutes. Leak checks of the renderers' code run in the
+// offscreen renderer test; this program checks memory errors only.
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);

@@ -133,6 +133,21 @@ TEST(GlRendererFailure, WithoutOpenGlTheRendererSaysItFailed)
 
 } // namespace
 
+// Qt 5's platform plugins keep their screen objects past the application's
+// end and Mesa keeps its driver state; under LeakSanitizer full stacks tell
+// those from our own allocations, and only leaks whose stack runs through
+// those libraries are ignored.
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\nleak:libqxcb.so\nleak:libQt5XcbQpa.so\nleak:libdbus-1.so\nleak:libGLX_mesa.so\n"
+           "leak:swrast_dri.so\nleak:libLLVM\n";
+}
+
 int main(int argc, char **argv)
 {
     // Test discovery runs the program without the test's environment.
