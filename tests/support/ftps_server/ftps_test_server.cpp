@@ -19,9 +19,15 @@ namespace quillet::test
 namespace
 {
 const char kVsftpd[] = "/usr/sbin/vsftpd";
+const char kUnshare[] = "/usr/bin/unshare";
+const char kPamService[] = "/etc/pam.d/vsftpd";
+// The test account's ids inside the server's private view of /etc/passwd;
+// the served files are world-readable, so any unused uid serves.
+const char kAccountIds[] = "64999:65534";
 const char kLockFile[] = "/tmp/quillet-ftps-test-1231.lock";
 
-bool run(const QString &program, const QStringList &arguments, QString *error, const QByteArray &input = {})
+bool run(const QString &program, const QStringList &arguments, QString *error, const QByteArray &input = {},
+         QByteArray *output = nullptr)
 {
     QProcess process;
     process.start(program, arguments);
@@ -36,6 +42,9 @@ bool run(const QString &program, const QStringList &arguments, QString *error, c
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         *error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
         return false;
+    }
+    if (output) {
+        *output = process.readAllStandardOutput();
     }
     return true;
 }
@@ -65,11 +74,16 @@ bool portAnswers(int port)
 bool FtpsTestServer::available(QString *why)
 {
     if (::geteuid() != 0) {
-        *why = QStringLiteral("needs root (test account and vsftpd)");
+        *why = QStringLiteral("needs root (private mount namespace and vsftpd)");
         return false;
     }
     if (!QFileInfo(QString::fromLatin1(kVsftpd)).isExecutable()) {
         *why = QStringLiteral("vsftpd is not installed");
+        return false;
+    }
+    if (!QFileInfo(QString::fromLatin1(kUnshare)).isExecutable() ||
+        !QFileInfo::exists(QString::fromLatin1(kPamService))) {
+        *why = QStringLiteral("unshare or vsftpd's PAM service file is missing");
         return false;
     }
     if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
@@ -141,20 +155,30 @@ bool FtpsTestServer::makeCertificates(Certificate certificate, QString *error)
                error);
 }
 
-bool FtpsTestServer::ensureAccount(QString *error)
+bool FtpsTestServer::writeAccountFiles(QString *error)
 {
-    QString ignored;
-    if (!run(QStringLiteral("id"), {"-u", user()}, &ignored)) {
-        if (!run(QStringLiteral("useradd"), {"-M", "-d", "/", "-s", "/bin/bash", "-c", "IPCQuillet FTPS test", user()},
-                 error)) {
-            return false;
-        }
-    }
-    // vsftpd enters the home folder before the served root.
-    if (!run(QStringLiteral("usermod"), {"-d", "/", user()}, error)) {
+    // vsftpd runs in a private mount namespace where these files are bound
+    // over /etc/passwd, /etc/shadow and its PAM service file: the test account
+    // exists only in the server's view, and nothing on the machine changes.
+    QByteArray hash;
+    if (!run(QStringLiteral("openssl"), {"passwd", "-6", "-stdin"}, error, (password() + "\n").toLatin1(), &hash)) {
         return false;
     }
-    return run(QStringLiteral("chpasswd"), {}, error, (user() + ":" + password() + "\n").toLatin1());
+    hash = hash.trimmed();
+    const QByteArray passwd = "root:x:0:0:root:/root:/bin/sh\n"
+                              "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n" +
+                              user().toLatin1() + ":x:" + kAccountIds + ":IPCQuillet FTPS test:/:/usr/sbin/nologin\n";
+    const QByteArray shadow = user().toLatin1() + ":" + hash + ":20000:0:99999:7:::\n";
+    const QByteArray pam =
+        "auth required pam_unix.so\naccount required pam_permit.so\nsession required pam_permit.so\n";
+    const QString shadowPath = dir_.filePath(QStringLiteral("shadow"));
+    if (!writeFile(dir_.filePath(QStringLiteral("passwd")), passwd) || !writeFile(shadowPath, shadow) ||
+        !writeFile(dir_.filePath(QStringLiteral("pam")), pam)) {
+        *error = QStringLiteral("cannot write the account files");
+        return false;
+    }
+    QFile::setPermissions(shadowPath, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
 }
 
 bool FtpsTestServer::start(const Options &options, QString *error)
@@ -164,8 +188,7 @@ bool FtpsTestServer::start(const Options &options, QString *error)
         *error = QStringLiteral("no temporary folder");
         return false;
     }
-    // One server (and one change of the test account) at a time across
-    // test processes.
+    // One server at a time across test processes.
     lockFd_ = ::open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX) != 0) {
         *error = QStringLiteral("cannot take the port lock");
@@ -181,7 +204,7 @@ bool FtpsTestServer::start(const Options &options, QString *error)
     QFile::setPermissions(dir_.path(), open);
     QFile::setPermissions(root, open);
     QFile::setPermissions(empty, open);
-    if (!ensureAccount(error) || !makeCertificates(options.certificate, error)) {
+    if (!writeAccountFiles(error) || !makeCertificates(options.certificate, error)) {
         return false;
     }
     // Passive data ports lie above the kernel's ephemeral range (32768-60999), so
@@ -211,7 +234,14 @@ bool FtpsTestServer::start(const Options &options, QString *error)
 
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(QString::fromLatin1(kVsftpd), {configPath});
+    // unshare and the shell exec into vsftpd, so terminate() reaches the server
+    // itself; the bind mounts vanish with its namespace.
+    const QString script = QStringLiteral("mount --bind \"$1\" /etc/pam.d/vsftpd && mount --bind \"$2\" /etc/passwd && "
+                                          "mount --bind \"$3\" /etc/shadow && exec \"$4\" \"$5\"");
+    process_->start(QString::fromLatin1(kUnshare),
+                    {"--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh",
+                     dir_.filePath(QStringLiteral("pam")), dir_.filePath(QStringLiteral("passwd")),
+                     dir_.filePath(QStringLiteral("shadow")), QString::fromLatin1(kVsftpd), configPath});
     if (!process_->waitForStarted(10000)) {
         *error = QStringLiteral("vsftpd cannot be started");
         stop();

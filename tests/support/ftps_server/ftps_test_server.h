@@ -1,9 +1,11 @@
 #pragma once
 // Test helper: vsftpd with explicit TLS on 127.0.0.1:1231, serving a
-// temporary folder to a local test account, with a test CA and a server
-// certificate made at start. Needs root (the account and vsftpd's own
-// privilege drop); available() says why not otherwise. Servers of several
-// test processes take turns on the port through a lock file.
+// temporary folder to a test account, with a test CA and a server
+// certificate made at start. The account lives only in the server's private
+// mount namespace (its own passwd, shadow and PAM service bound over the
+// system's), so the machine keeps no trace of it. Needs root (the namespace
+// and vsftpd's own privilege drop); available() says why not otherwise.
+// Servers of several test processes take turns on the port through a lock file.
 //
 // Also a listener that accepts connections and never answers, for stalls.
 // Used from a test's main thread.
@@ -53,7 +55,7 @@ class FtpsTestServer
 
   private:
     bool makeCertificates(Certificate certificate, QString *error);
-    bool ensureAccount(QString *error);
+    bool writeAccountFiles(QString *error);
 
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
