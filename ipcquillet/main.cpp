@@ -1,9 +1,12 @@
 // The program's entry: everything happens in runProgram.
+#include "frm_ipc_quillet.h"
 #include "program_main.h"
 #include "worker_lifecycle.h"
 
 int main(int argc, char *argv[])
 {
     registerDeviceWorkerParts();
-    return runProgram(argc, argv);
+    ProgramHooks hooks;
+    hooks.makeMainWindow = [] { return new FrmIpcQuillet; };
+    return runProgram(argc, argv, hooks);
 }
