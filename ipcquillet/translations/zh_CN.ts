@@ -276,6 +276,169 @@
     <message>
         <source>Other Parameters</source>
         <translation>其他参数</translation>
+    <name>StandardTableModel</name>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>设备型号</translation>
+    </message>
+    <message>
+        <source>Software Version</source>
+        <translation>软件版本</translation>
+    </message>
+    <message>
+        <source>Lamp Board</source>
+        <translation>灯板</translation>
+    </message>
+    <message>
+        <source>Full Netcom</source>
+        <translation>全网通</translation>
+    </message>
+    <message>
+        <source>IP Adaptive</source>
+        <translation>IP自适应</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>物理地址</translation>
+    </message>
+    <message>
+        <source>SN</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>Cloud ID</source>
+        <translation>云ID</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>连接中</translation>
+    </message>
+    <message>
+        <source>ConnectSucceed</source>
+        <translation>连接成功</translation>
+    </message>
+    <message>
+        <source>NoChannelService</source>
+        <translation>无该通道服务</translation>
+    </message>
+    <message>
+        <source>ExceedConnLimit</source>
+        <translation>超过最大连接数</translation>
+    </message>
+    <message>
+        <source>AuthFail</source>
+        <translation>身份验证失败</translation>
+    </message>
+    <message>
+        <source>ConnectTimeout</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>DisconnectSucceed</source>
+        <translation>断开成功</translation>
+    </message>
+    <message>
+        <source>MasterDisconnect</source>
+        <translation>主控主动断开</translation>
+    </message>
+    <message>
+        <source>AbnormalDisconnect</source>
+        <translation>连接异常断开</translation>
+    </message>
+    <message>
+        <source>NoMemory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>DeviceUpgrading</source>
+        <translation>设备升级中拒绝连接</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Always Enable</source>
+        <translation>一直开启</translation>
+    </message>
+    <message>
+        <source>Enable 1 hour</source>
+        <translation>开启1小时</translation>
+    </message>
+    <message>
+        <source>Enable 2 hour</source>
+        <translation>开启2小时</translation>
+    </message>
+    <message>
+        <source>Enable 6 hour</source>
+        <translation>开启6小时</translation>
+    </message>
+    <message>
+        <source>Enable 12 hour</source>
+        <translation>开启12小时</translation>
+    </message>
+    <message>
+        <source>Enable 24 hour</source>
+        <translation>开启24小时</translation>
+    </message>
+    <message>
+        <source>Enable 10 minutes after startup</source>
+        <translation>开机前10分钟开启</translation>
+    </message>
+    <message>
+        <source>InfraredMode</source>
+        <translation>红外模式</translation>
+    </message>
+    <message>
+        <source>ColorLightMode</source>
+        <translation>彩光模式</translation>
+    </message>
+    <message>
+        <source>SmartMode(IR+W)</source>
+        <translation>智能模式(红外+白光)</translation>
+    </message>
+    <message>
+        <source>LightingMode</source>
+        <translation>照明模式</translation>
+    </message>
+    <message>
+        <source>AlarmMode</source>
+        <translation>报警模式</translation>
+    </message>
+    <message>
+        <source>SmartMode(W+W)</source>
+        <translation>智能模式(双白光)</translation>
+    </message>
+    <message>
+        <source>Photoresistor</source>
+        <translation>光敏检测</translation>
+    </message>
+    <message>
+        <source>SceneBrightness</source>
+        <translation>环境光检测</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTableView</name>
+    <message>
+        <source>Open Device Browser</source>
+        <translation>打开设备浏览器</translation>
+    </message>
+    <message>
+        <source>VideoLost</source>
+        <translation>视频丢失</translation>
+    </message>
+    <message>
+        <source>ExceedViewerLimit</source>
+        <translation>超过最大观看数</translation>
     </message>
 </context>
 <context>
@@ -299,6 +462,12 @@
     <message>
         <source>Search service exception. Whether to enable broadcast search?</source>
         <translation>搜索服务异常。是否开启广播搜索？</translation>
+        <source>Enable</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>关闭</translation>
     </message>
 </context>
 </TS>
