@@ -221,6 +221,106 @@
         <source>%1 is opened by another program, please close it!</source>
         <translation>%1 被其它程序打开，请关闭！</translation>
     </message>
+    <name>IPCSetupWorker</name>
+    <message>
+        <source>SetIPSuccess</source>
+        <translation>IP设置成功</translation>
+    </message>
+    <message>
+        <source>SetIPFail</source>
+        <translation>IP设置失败</translation>
+    </message>
+    <message>
+        <source>SyncTimeSuccess</source>
+        <translation>同步时间成功</translation>
+    </message>
+    <message>
+        <source>SyncTimeFail</source>
+        <translation>同步时间失败</translation>
+    </message>
+    <message>
+        <source>RebootDeviceSuccess</source>
+        <translation>重启设备成功</translation>
+    </message>
+    <message>
+        <source>RebootDeviceFail</source>
+        <translation>重启设备失败</translation>
+    </message>
+    <message>
+        <source>ResetDeviceSuccess</source>
+        <translation>复位设备成功</translation>
+    </message>
+    <message>
+        <source>ResetDeviceFail</source>
+        <translation>复位设备失败</translation>
+    </message>
+    <message>
+        <source>ClearCustomSuccess</source>
+        <translation>清除定制成功</translation>
+    </message>
+    <message>
+        <source>ClearCustomFail</source>
+        <translation>清除定制失败</translation>
+    </message>
+    <message>
+        <source>SetSuccess</source>
+        <translation>设置成功</translation>
+    </message>
+    <message>
+        <source>SetQwtFail</source>
+        <translation>全网通设置失败</translation>
+    </message>
+    <message>
+        <source>SetAudioFail</source>
+        <translation>音频设置失败</translation>
+    </message>
+    <message>
+        <source>SetVideoFail</source>
+        <translation>视频设置失败</translation>
+    </message>
+    <message>
+        <source>SetOSDFail</source>
+        <translation>OSD设置失败</translation>
+    </message>
+    <message>
+        <source>SetImageFail</source>
+        <translation>图像设置失败</translation>
+    </message>
+    <message>
+        <source>SetLampFail</source>
+        <translation>灯板设置失败</translation>
+    </message>
+    <message>
+        <source>SetSystemFail</source>
+        <translation>系统设置失败</translation>
+    </message>
+    <message>
+        <source>SetSystemMaintenaceFail</source>
+        <translation>系统维护设置失败</translation>
+    </message>
+    <message>
+        <source>OpenExcelFail</source>
+        <translation>打开Excel失败</translation>
+    </message>
+    <message>
+        <source>ReadExcelFail</source>
+        <translation>读取Excel失败</translation>
+    </message>
+    <message>
+        <source>SetGB28181Fail</source>
+        <translation>设置GB28181失败</translation>
+    </message>
+    <message>
+        <source>SaveExcelFail</source>
+        <translation>保存Excel文件失败</translation>
+    </message>
+    <message>
+        <source>SetUserFail</source>
+        <translation>用户设置失败</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeOrchestrator</name>
     <message>
         <source>FileInvalid</source>
         <translation>非法文件</translation>
@@ -468,6 +568,107 @@
     <message>
         <source>Disable</source>
         <translation>关闭</translation>
+        <source>FileVersionInvalid</source>
+        <translation>文件版本不匹配</translation>
+    </message>
+    <message>
+        <source>FileInvalid!</source>
+        <translation>非法文件！</translation>
+    </message>
+    <message>
+        <source>NoUpgradeVersion</source>
+        <translation>无更新版本</translation>
+    </message>
+    <message>
+        <source>Download %1%</source>
+        <translation>下载%1%</translation>
+    </message>
+    <message>
+        <source>Download firmware failed!</source>
+        <translation>下载固件失败！</translation>
+    </message>
+    <message>
+        <source>There is no new firmware to upgrade!</source>
+        <translation>没有新的固件需要升级！</translation>
+    </message>
+    <message>
+        <source>Failed to connect to the server!</source>
+        <translation>连接服务器失败！</translation>
+    </message>
+</context>
+<context>
+    <name>IPCUpgradeWorker</name>
+    <message>
+        <source>FirmUpRequest</source>
+        <translation>固件更新请求</translation>
+    </message>
+    <message>
+        <source>FirmUpRequestFail</source>
+        <translation>固件更新请求失败</translation>
+    </message>
+    <message>
+        <source>RequestUploadData</source>
+        <translation>请求上传数据</translation>
+    </message>
+    <message>
+        <source>StartUploadDataFail</source>
+        <translation>开始上传数据失败</translation>
+    </message>
+    <message>
+        <source>StartUploadData</source>
+        <translation>开始上传数据</translation>
+    </message>
+    <message>
+        <source>Uploading %1%</source>
+        <translation>上传 %1%</translation>
+    </message>
+    <message>
+        <source>UploadSuccess</source>
+        <translation>上传成功</translation>
+    </message>
+    <message>
+        <source>UploadFail</source>
+        <translation>上传失败</translation>
+    </message>
+    <message>
+        <source>VerifyDataFail</source>
+        <translation>数据校验失败</translation>
+    </message>
+    <message>
+        <source>RequestBurnData</source>
+        <translation>请求烧录</translation>
+    </message>
+    <message>
+        <source>BurnRequestFail</source>
+        <translation>请求烧录失败</translation>
+    </message>
+    <message>
+        <source>StartBurnData</source>
+        <translation>开始烧录</translation>
+    </message>
+    <message>
+        <source>BurnStep %1%</source>
+        <translation>烧录数据 %1%</translation>
+    </message>
+    <message>
+        <source>BurnFinish</source>
+        <translation>升级成功</translation>
+    </message>
+    <message>
+        <source>Config</source>
+        <translation>配置</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>定制</translation>
+    </message>
+    <message>
+        <source>Import%1Request</source>
+        <translation>请求导入%1文件</translation>
+    </message>
+    <message>
+        <source>Import%1RequestFail</source>
+        <translation>请求导入%1文件失败</translation>
     </message>
 </context>
 </TS>

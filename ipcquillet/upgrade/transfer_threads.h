@@ -1,0 +1,22 @@
+#pragma once
+// The device threads of upgrades and imports that are still running, so
+// that shutdown can end them within a bounded time (their end functions run
+// in the setup worker thread, which stops first). A thread adds itself when
+// it is started and leaves when it has finished.
+//
+// Threads: add() in the setup worker thread, remove() in the finishing
+// device thread, quitAndWait() in the GUI thread at shutdown or in tests.
+class QThread;
+
+namespace TransferThreads
+{
+
+void add(QThread *thread);
+void remove(QThread *thread);
+int count();
+// Asks every running device thread to leave its event loop once its transfer
+// has returned, and waits until all have finished or `timeoutMs` passed;
+// true when none is left.
+bool quitAndWait(int timeoutMs);
+
+} // namespace TransferThreads
