@@ -10,7 +10,7 @@ endif()
 # A protocol-only tree needs Qt and the rest as soon as it builds camwire.
 if(NOT QUILLET_PROTOCOL_ONLY OR QUILLET_EXTRA_DIRS)
   set(CMAKE_AUTOMOC ON)
-  find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Xml Sql Svg PrintSupport Multimedia OpenGL Test)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Xml Sql Svg PrintSupport Multimedia OpenGL Test DBus)
   pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale libswresample)
   pkg_check_modules(CJSON REQUIRED IMPORTED_TARGET libcjson)
   pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)

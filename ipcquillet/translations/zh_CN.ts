@@ -460,6 +460,122 @@
     <message>
         <source>DeviceUpgrading</source>
         <translation>设备升级中拒绝连接</translation>
+    <name>FrmDevLoginClass</name>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>FrmDevLogin</name>
+    <message>
+        <source>PasswordEmpty!</source>
+        <translation>密码为空！</translation>
+    </message>
+</context>
+<context>
+    <name>FrmUserLoginClass</name>
+    <message>
+        <source>UserName</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>FrmSysSettingsClass</name>
+    <message>
+        <source>Hardware Acceleration</source>
+        <translation>硬件加速</translation>
+    </message>
+    <message>
+        <source>( Replay takes effect )</source>
+        <translation>（重新播放生效）</translation>
+    </message>
+    <message>
+        <source>Auto Search</source>
+        <translation>自动搜索</translation>
+    </message>
+    <message>
+        <source>( Restart to take effect )</source>
+        <translation>（重启生效）</translation>
+    </message>
+    <message>
+        <source>Enable Broadcast Search</source>
+        <translation>启用广播搜索</translation>
+    </message>
+    <message>
+        <source>Reconnect Interval</source>
+        <translation>重连间隔</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>Living Stream</source>
+        <translation>预览码流</translation>
+    </message>
+    <message>
+        <source>Main Stream</source>
+        <translation>主码流</translation>
+    </message>
+    <message>
+        <source>Extra Stream</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>Sync System Time</source>
+        <translation>同步系统时间</translation>
+    </message>
+    <message>
+        <source>Automatic Check Upgrade</source>
+        <translation>自动检查升级</translation>
+    </message>
+    <message>
+        <source>( Effective immediately )</source>
+        <translation>（立即生效）</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>FrmIPAdressClass</name>
+    <message>
+        <source>IP Address Min</source>
+        <translation>起始IP地址</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>自动获取IP地址</translation>
     </message>
     <message>
         <source>Disable</source>
@@ -543,6 +659,106 @@
 </context>
 <context>
     <name>QObject</name>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Subnet Mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>Default Gateway</source>
+        <translation>默认网关</translation>
+    </message>
+    <message>
+        <source>Domain Server</source>
+        <translation>DNS服务器</translation>
+    </message>
+    <message>
+        <source>Lock As Default Parameter</source>
+        <translation>锁定为默认参数</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>FrmIPAddress</name>
+    <message>
+        <source>Alert</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Invalid IP Address</source>
+        <translation>IP地址无效</translation>
+    </message>
+    <message>
+        <source>Invalid Subnet Mask</source>
+        <translation>子网掩码无效</translation>
+    </message>
+    <message>
+        <source>Invalid Gateway</source>
+        <translation>网关无效</translation>
+    </message>
+    <message>
+        <source>Invalid Domain Server</source>
+        <translation>DNS无效</translation>
+    </message>
+    <message>
+        <source>IP Address and Gateway Conflict! </source>
+        <translation>IP地址与网关冲突！</translation>
+    </message>
+</context>
+<context>
+    <name>FrmOtherSettings</name>
+    <message>
+        <source>Full Netcom</source>
+        <translation>全网通</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>音频</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>视频</translation>
+    </message>
+    <message>
+        <source>OSD</source>
+        <translation>OSD</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>图像</translation>
+    </message>
+    <message>
+        <source>Lamp</source>
+        <translation>灯板</translation>
+    </message>
+    <message>
+        <source>System Information</source>
+        <translation>系统信息</translation>
+    </message>
+    <message>
+        <source>System Maintenance</source>
+        <translation>系统维护</translation>
+    </message>
+    <message>
+        <source>GB28181</source>
+        <translation>GB28181</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>用户</translation>
+    </message>
+</context>
+<context>
+    <name>ParamPage</name>
     <message>
         <source>Confirm</source>
         <translation>确认</translation>
@@ -562,6 +778,66 @@
     <message>
         <source>Search service exception. Whether to enable broadcast search?</source>
         <translation>搜索服务异常。是否开启广播搜索？</translation>
+        <source>Save Success</source>
+        <translation>保存成功</translation>
+    </message>
+</context>
+<context>
+    <name>FrmAccountClass</name>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Lock As Default Parameter</source>
+        <translation>锁定为默认参数</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确认</translation>
+    </message>
+</context>
+<context>
+    <name>FrmAccount</name>
+    <message>
+        <source>PasswordEmpty!</source>
+        <translation>密码为空！</translation>
+    </message>
+</context>
+<context>
+    <name>FrmSystemClass</name>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Timezone</source>
+        <translation>时区</translation>
+    </message>
+    <message>
+        <source>Device Model</source>
+        <translation>设备型号</translation>
+    </message>
+    <message>
+        <source>Note: leave blank to use the app default value</source>
+        <translation>注：留空表示使用APP默认值</translation>
+    </message>
+    <message>
+        <source>Lock As Default Parameter</source>
+        <translation>锁定为默认参数</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确认</translation>
+    </message>
+</context>
+<context>
+    <name>FrmGB28181Class</name>
+    <message>
         <source>Enable</source>
         <translation>开启</translation>
     </message>
@@ -669,6 +945,123 @@
     <message>
         <source>Import%1RequestFail</source>
         <translation>请求导入%1文件失败</translation>
+        <source>Local SIP Port</source>
+        <translation>本地SIP端口</translation>
+    </message>
+    <message>
+        <source>(1024-65535)</source>
+        <translation>(1024-65535)</translation>
+    </message>
+    <message>
+        <source>SIP Server ID</source>
+        <translation>SIP服务器ID</translation>
+    </message>
+    <message>
+        <source>SIP Server Domain</source>
+        <translation>SIP服务器域</translation>
+    </message>
+    <message>
+        <source>SIP Server Address</source>
+        <translation>SIP服务器地址</translation>
+    </message>
+    <message>
+        <source>SIP Server Port</source>
+        <translation>SIP服务器端口</translation>
+    </message>
+    <message>
+        <source>Transfer Stream</source>
+        <translation>传输码流</translation>
+    </message>
+    <message>
+        <source>Main Stream</source>
+        <translation>主码流</translation>
+    </message>
+    <message>
+        <source>Sub Stream</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>Transfer Protocol</source>
+        <translation>传输协议</translation>
+    </message>
+    <message>
+        <source>Register Expire</source>
+        <translation>注册有效期</translation>
+    </message>
+    <message>
+        <source>(3600~604800) Seconds </source>
+        <translation>(3600~604800) 秒 </translation>
+    </message>
+    <message>
+        <source>Register Interval</source>
+        <translation>注册间隔</translation>
+    </message>
+    <message>
+        <source>(30~600) Seconds</source>
+        <translation>(30~600) 秒</translation>
+    </message>
+    <message>
+        <source>Keepalive Interval</source>
+        <translation>心跳间隔</translation>
+    </message>
+    <message>
+        <source>(5~300) Seconds</source>
+        <translation>(5~300) 秒</translation>
+    </message>
+    <message>
+        <source>Max Keepalive Timeout</source>
+        <translation>最大心跳超时次数</translation>
+    </message>
+    <message>
+        <source>(3~10)</source>
+        <translation>(3~10)</translation>
+    </message>
+    <message>
+        <source>SIP Username</source>
+        <translation>SIP用户名</translation>
+    </message>
+    <message>
+        <source>SIP User ID</source>
+        <translation>SIP用户认证ID</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Video Channel Encode ID</source>
+        <translation>视频通道编码ID</translation>
+    </message>
+    <message>
+        <source>Batch Config</source>
+        <translation>批量配置</translation>
+    </message>
+    <message>
+        <source>Lock As Default Parameter</source>
+        <translation>锁定为默认参数</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确认</translation>
+    </message>
+</context>
+<context>
+    <name>FrmGB28181</name>
+    <message>
+        <source>open file</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>Alert</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>%1 is opened by another program, please close it!</source>
+        <translation>%1 被其它程序打开，请关闭！</translation>
+    </message>
+    <message>
+        <source>Invalid parameter!</source>
+        <translation>无效参数！</translation>
     </message>
 </context>
 </TS>
