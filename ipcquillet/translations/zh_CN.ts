@@ -221,6 +221,264 @@
         <source>%1 is opened by another program, please close it!</source>
         <translation>%1 被其它程序打开，请关闭！</translation>
     </message>
+    <message>
+        <source>FileInvalid</source>
+        <translation>非法文件</translation>
+    </message>
+    <message>
+        <source>ConfigAndCustomNotMatch</source>
+        <translation>配置文件与定制文件不匹配！</translation>
+    </message>
+    <message>
+        <source>open file</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Device Login</source>
+        <translation>设备登录</translation>
+    </message>
+    <message>
+        <source>Export Settings Fail!</source>
+        <translation>导出参数失败！</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>Check for updates fail!</source>
+        <translation>检查更新失败！</translation>
+    </message>
+    <message>
+        <source>This is the lastest version.</source>
+        <translation>当前已是最新版本。</translation>
+    </message>
+    <message>
+        <source>A new version has been detected. Do you want to upgrade ?</source>
+        <translation>检测到新版本。 您想要升级吗？</translation>
+    </message>
+    <message>
+        <source>Label Print...</source>
+        <translation>标签打印...</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Other Parameters</source>
+        <translation>其他参数</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Import Settings Success!</source>
+        <translation>导入参数成功！</translation>
+    </message>
+    <message>
+        <source>Export Settings Success!</source>
+        <translation>导出参数成功！</translation>
+    </message>
+    <message>
+        <source>Modifying language requires restarting the application. Do you want to continue?</source>
+        <translation>修改语言需要重启应用程序，你要继续吗？</translation>
+    </message>
+    <message>
+        <source>Search service exception. Whether to enable broadcast search?</source>
+        <translation>搜索服务异常。是否开启广播搜索？</translation>
+    </message>
+</context>
+<context>
+    <name>StandardTableModel</name>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>设备型号</translation>
+    </message>
+    <message>
+        <source>Software Version</source>
+        <translation>软件版本</translation>
+    </message>
+    <message>
+        <source>Lamp Board</source>
+        <translation>灯板</translation>
+    </message>
+    <message>
+        <source>Full Netcom</source>
+        <translation>全网通</translation>
+    </message>
+    <message>
+        <source>IP Adaptive</source>
+        <translation>IP自适应</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>物理地址</translation>
+    </message>
+    <message>
+        <source>SN</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>Cloud ID</source>
+        <translation>云ID</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>连接中</translation>
+    </message>
+    <message>
+        <source>ConnectSucceed</source>
+        <translation>连接成功</translation>
+    </message>
+    <message>
+        <source>NoChannelService</source>
+        <translation>无该通道服务</translation>
+    </message>
+    <message>
+        <source>ExceedConnLimit</source>
+        <translation>超过最大连接数</translation>
+    </message>
+    <message>
+        <source>AuthFail</source>
+        <translation>身份验证失败</translation>
+    </message>
+    <message>
+        <source>ConnectTimeout</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>DisconnectSucceed</source>
+        <translation>断开成功</translation>
+    </message>
+    <message>
+        <source>MasterDisconnect</source>
+        <translation>主控主动断开</translation>
+    </message>
+    <message>
+        <source>AbnormalDisconnect</source>
+        <translation>连接异常断开</translation>
+    </message>
+    <message>
+        <source>NoMemory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>DeviceUpgrading</source>
+        <translation>设备升级中拒绝连接</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Always Enable</source>
+        <translation>一直开启</translation>
+    </message>
+    <message>
+        <source>Enable 1 hour</source>
+        <translation>开启1小时</translation>
+    </message>
+    <message>
+        <source>Enable 2 hour</source>
+        <translation>开启2小时</translation>
+    </message>
+    <message>
+        <source>Enable 6 hour</source>
+        <translation>开启6小时</translation>
+    </message>
+    <message>
+        <source>Enable 12 hour</source>
+        <translation>开启12小时</translation>
+    </message>
+    <message>
+        <source>Enable 24 hour</source>
+        <translation>开启24小时</translation>
+    </message>
+    <message>
+        <source>Enable 10 minutes after startup</source>
+        <translation>开机前10分钟开启</translation>
+    </message>
+    <message>
+        <source>InfraredMode</source>
+        <translation>红外模式</translation>
+    </message>
+    <message>
+        <source>ColorLightMode</source>
+        <translation>彩光模式</translation>
+    </message>
+    <message>
+        <source>SmartMode(IR+W)</source>
+        <translation>智能模式(红外+白光)</translation>
+    </message>
+    <message>
+        <source>LightingMode</source>
+        <translation>照明模式</translation>
+    </message>
+    <message>
+        <source>AlarmMode</source>
+        <translation>报警模式</translation>
+    </message>
+    <message>
+        <source>SmartMode(W+W)</source>
+        <translation>智能模式(双白光)</translation>
+    </message>
+    <message>
+        <source>Photoresistor</source>
+        <translation>光敏检测</translation>
+    </message>
+    <message>
+        <source>SceneBrightness</source>
+        <translation>环境光检测</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTableView</name>
+    <message>
+        <source>Open Device Browser</source>
+        <translation>打开设备浏览器</translation>
+    </message>
+    <message>
+        <source>VideoLost</source>
+        <translation>视频丢失</translation>
+    </message>
+    <message>
+        <source>ExceedViewerLimit</source>
+        <translation>超过最大观看数</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Enable</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
     <name>IPCSetupWorker</name>
     <message>
         <source>SetIPSuccess</source>
@@ -326,140 +584,110 @@
         <translation>非法文件</translation>
     </message>
     <message>
-        <source>ConfigAndCustomNotMatch</source>
-        <translation>配置文件与定制文件不匹配！</translation>
+        <source>FileVersionInvalid</source>
+        <translation>文件版本不匹配</translation>
     </message>
     <message>
-        <source>open file</source>
-        <translation>打开文件</translation>
+        <source>FileInvalid!</source>
+        <translation>非法文件！</translation>
     </message>
     <message>
-        <source>File</source>
-        <translation>文件</translation>
+        <source>NoUpgradeVersion</source>
+        <translation>无更新版本</translation>
     </message>
     <message>
-        <source>Device Login</source>
-        <translation>设备登录</translation>
+        <source>Download %1%</source>
+        <translation>下载%1%</translation>
     </message>
     <message>
-        <source>Export Settings Fail!</source>
-        <translation>导出参数失败！</translation>
+        <source>Download firmware failed!</source>
+        <translation>下载固件失败！</translation>
     </message>
     <message>
-        <source>Check for Updates</source>
-        <translation>检查更新</translation>
+        <source>There is no new firmware to upgrade!</source>
+        <translation>没有新的固件需要升级！</translation>
     </message>
     <message>
-        <source>Check for updates fail!</source>
-        <translation>检查更新失败！</translation>
+        <source>Failed to connect to the server!</source>
+        <translation>连接服务器失败！</translation>
+    </message>
+</context>
+<context>
+    <name>IPCUpgradeWorker</name>
+    <message>
+        <source>FirmUpRequest</source>
+        <translation>固件更新请求</translation>
     </message>
     <message>
-        <source>This is the lastest version.</source>
-        <translation>当前已是最新版本。</translation>
+        <source>FirmUpRequestFail</source>
+        <translation>固件更新请求失败</translation>
     </message>
     <message>
-        <source>A new version has been detected. Do you want to upgrade ?</source>
-        <translation>检测到新版本。 您想要升级吗？</translation>
+        <source>RequestUploadData</source>
+        <translation>请求上传数据</translation>
     </message>
     <message>
-        <source>Label Print...</source>
-        <translation>标签打印...</translation>
+        <source>StartUploadDataFail</source>
+        <translation>开始上传数据失败</translation>
     </message>
     <message>
-        <source>Settings</source>
-        <translation>设置</translation>
+        <source>StartUploadData</source>
+        <translation>开始上传数据</translation>
     </message>
     <message>
-        <source>IP Address</source>
-        <translation>IP地址</translation>
+        <source>Uploading %1%</source>
+        <translation>上传 %1%</translation>
     </message>
     <message>
-        <source>Other Parameters</source>
-        <translation>其他参数</translation>
-    <name>StandardTableModel</name>
-    <message>
-        <source>IP Address</source>
-        <translation>IP地址</translation>
+        <source>UploadSuccess</source>
+        <translation>上传成功</translation>
     </message>
     <message>
-        <source>Status</source>
-        <translation>状态</translation>
+        <source>UploadFail</source>
+        <translation>上传失败</translation>
     </message>
     <message>
-        <source>Model</source>
-        <translation>设备型号</translation>
+        <source>VerifyDataFail</source>
+        <translation>数据校验失败</translation>
     </message>
     <message>
-        <source>Software Version</source>
-        <translation>软件版本</translation>
+        <source>RequestBurnData</source>
+        <translation>请求烧录</translation>
     </message>
     <message>
-        <source>Lamp Board</source>
-        <translation>灯板</translation>
+        <source>BurnRequestFail</source>
+        <translation>请求烧录失败</translation>
     </message>
     <message>
-        <source>Full Netcom</source>
-        <translation>全网通</translation>
+        <source>StartBurnData</source>
+        <translation>开始烧录</translation>
     </message>
     <message>
-        <source>IP Adaptive</source>
-        <translation>IP自适应</translation>
+        <source>BurnStep %1%</source>
+        <translation>烧录数据 %1%</translation>
     </message>
     <message>
-        <source>MAC</source>
-        <translation>物理地址</translation>
+        <source>BurnFinish</source>
+        <translation>升级成功</translation>
     </message>
     <message>
-        <source>SN</source>
-        <translation>序列号</translation>
+        <source>Config</source>
+        <translation>配置</translation>
     </message>
     <message>
-        <source>Cloud ID</source>
-        <translation>云ID</translation>
+        <source>Custom</source>
+        <translation>定制</translation>
     </message>
     <message>
-        <source>Connecting</source>
-        <translation>连接中</translation>
+        <source>Import%1Request</source>
+        <translation>请求导入%1文件</translation>
     </message>
     <message>
-        <source>ConnectSucceed</source>
-        <translation>连接成功</translation>
+        <source>Import%1RequestFail</source>
+        <translation>请求导入%1文件失败</translation>
     </message>
-    <message>
-        <source>NoChannelService</source>
-        <translation>无该通道服务</translation>
-    </message>
-    <message>
-        <source>ExceedConnLimit</source>
-        <translation>超过最大连接数</translation>
-    </message>
-    <message>
-        <source>AuthFail</source>
-        <translation>身份验证失败</translation>
-    </message>
-    <message>
-        <source>ConnectTimeout</source>
-        <translation>连接超时</translation>
-    </message>
-    <message>
-        <source>DisconnectSucceed</source>
-        <translation>断开成功</translation>
-    </message>
-    <message>
-        <source>MasterDisconnect</source>
-        <translation>主控主动断开</translation>
-    </message>
-    <message>
-        <source>AbnormalDisconnect</source>
-        <translation>连接异常断开</translation>
-    </message>
-    <message>
-        <source>NoMemory</source>
-        <translation>内存不足</translation>
-    </message>
-    <message>
-        <source>DeviceUpgrading</source>
-        <translation>设备升级中拒绝连接</translation>
+</context>
+<context>
     <name>FrmDevLoginClass</name>
     <message>
         <source>Username</source>
@@ -606,59 +834,6 @@
         <translation>开启24小时</translation>
     </message>
     <message>
-        <source>Enable 10 minutes after startup</source>
-        <translation>开机前10分钟开启</translation>
-    </message>
-    <message>
-        <source>InfraredMode</source>
-        <translation>红外模式</translation>
-    </message>
-    <message>
-        <source>ColorLightMode</source>
-        <translation>彩光模式</translation>
-    </message>
-    <message>
-        <source>SmartMode(IR+W)</source>
-        <translation>智能模式(红外+白光)</translation>
-    </message>
-    <message>
-        <source>LightingMode</source>
-        <translation>照明模式</translation>
-    </message>
-    <message>
-        <source>AlarmMode</source>
-        <translation>报警模式</translation>
-    </message>
-    <message>
-        <source>SmartMode(W+W)</source>
-        <translation>智能模式(双白光)</translation>
-    </message>
-    <message>
-        <source>Photoresistor</source>
-        <translation>光敏检测</translation>
-    </message>
-    <message>
-        <source>SceneBrightness</source>
-        <translation>环境光检测</translation>
-    </message>
-</context>
-<context>
-    <name>DeviceTableView</name>
-    <message>
-        <source>Open Device Browser</source>
-        <translation>打开设备浏览器</translation>
-    </message>
-    <message>
-        <source>VideoLost</source>
-        <translation>视频丢失</translation>
-    </message>
-    <message>
-        <source>ExceedViewerLimit</source>
-        <translation>超过最大观看数</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
         <source>IP Address</source>
         <translation>IP地址</translation>
     </message>
@@ -764,20 +939,6 @@
         <translation>确认</translation>
     </message>
     <message>
-        <source>Import Settings Success!</source>
-        <translation>导入参数成功！</translation>
-    </message>
-    <message>
-        <source>Export Settings Success!</source>
-        <translation>导出参数成功！</translation>
-    </message>
-    <message>
-        <source>Modifying language requires restarting the application. Do you want to continue?</source>
-        <translation>修改语言需要重启应用程序，你要继续吗？</translation>
-    </message>
-    <message>
-        <source>Search service exception. Whether to enable broadcast search?</source>
-        <translation>搜索服务异常。是否开启广播搜索？</translation>
         <source>Save Success</source>
         <translation>保存成功</translation>
     </message>
@@ -842,109 +1003,6 @@
         <translation>开启</translation>
     </message>
     <message>
-        <source>Disable</source>
-        <translation>关闭</translation>
-        <source>FileVersionInvalid</source>
-        <translation>文件版本不匹配</translation>
-    </message>
-    <message>
-        <source>FileInvalid!</source>
-        <translation>非法文件！</translation>
-    </message>
-    <message>
-        <source>NoUpgradeVersion</source>
-        <translation>无更新版本</translation>
-    </message>
-    <message>
-        <source>Download %1%</source>
-        <translation>下载%1%</translation>
-    </message>
-    <message>
-        <source>Download firmware failed!</source>
-        <translation>下载固件失败！</translation>
-    </message>
-    <message>
-        <source>There is no new firmware to upgrade!</source>
-        <translation>没有新的固件需要升级！</translation>
-    </message>
-    <message>
-        <source>Failed to connect to the server!</source>
-        <translation>连接服务器失败！</translation>
-    </message>
-</context>
-<context>
-    <name>IPCUpgradeWorker</name>
-    <message>
-        <source>FirmUpRequest</source>
-        <translation>固件更新请求</translation>
-    </message>
-    <message>
-        <source>FirmUpRequestFail</source>
-        <translation>固件更新请求失败</translation>
-    </message>
-    <message>
-        <source>RequestUploadData</source>
-        <translation>请求上传数据</translation>
-    </message>
-    <message>
-        <source>StartUploadDataFail</source>
-        <translation>开始上传数据失败</translation>
-    </message>
-    <message>
-        <source>StartUploadData</source>
-        <translation>开始上传数据</translation>
-    </message>
-    <message>
-        <source>Uploading %1%</source>
-        <translation>上传 %1%</translation>
-    </message>
-    <message>
-        <source>UploadSuccess</source>
-        <translation>上传成功</translation>
-    </message>
-    <message>
-        <source>UploadFail</source>
-        <translation>上传失败</translation>
-    </message>
-    <message>
-        <source>VerifyDataFail</source>
-        <translation>数据校验失败</translation>
-    </message>
-    <message>
-        <source>RequestBurnData</source>
-        <translation>请求烧录</translation>
-    </message>
-    <message>
-        <source>BurnRequestFail</source>
-        <translation>请求烧录失败</translation>
-    </message>
-    <message>
-        <source>StartBurnData</source>
-        <translation>开始烧录</translation>
-    </message>
-    <message>
-        <source>BurnStep %1%</source>
-        <translation>烧录数据 %1%</translation>
-    </message>
-    <message>
-        <source>BurnFinish</source>
-        <translation>升级成功</translation>
-    </message>
-    <message>
-        <source>Config</source>
-        <translation>配置</translation>
-    </message>
-    <message>
-        <source>Custom</source>
-        <translation>定制</translation>
-    </message>
-    <message>
-        <source>Import%1Request</source>
-        <translation>请求导入%1文件</translation>
-    </message>
-    <message>
-        <source>Import%1RequestFail</source>
-        <translation>请求导入%1文件失败</translation>
         <source>Local SIP Port</source>
         <translation>本地SIP端口</translation>
     </message>
