@@ -21,6 +21,7 @@
 #include "frm_ipc_quillet_form.h"
 #include "gb28181_excel_helper.h"
 #include "import_file_para.h"
+#include "ipc_setup_worker.h"
 #include "main_window_prompts.h"
 #include "param_template.h"
 #include "param_template_defaults.h"
@@ -163,7 +164,7 @@ void FrmIpcQuillet::on_btnApplyOthers_clicked()
         return;
     // Each command carries its own copy of the template, so the worker never
     // reads a record the user is editing.
-    const QVariant snapshot = QVariant::fromValue(paramTemplate());
+    const QVariant snapshot = IPCSetupWorker::templateSnapshot();
     for (const QString &sn : serialNumbers)
         sendCommand(CMD_SET_OTHERS, QVariant(sn), snapshot, QVariant());
 }

@@ -6,6 +6,13 @@
 #include <QDialog>
 
 #include "Logger.h"
+#include "frm_class.h"
+#include "frm_dev_login.h"
+#include "frm_ip_address.h"
+#include "frm_other_settings.h"
+#include "frm_sys_settings.h"
+#include "frm_user_login.h"
+#include "quiwidget_data.h"
 
 LOG_CATEGORY("main")
 
@@ -33,11 +40,38 @@ const char *formName(MainWindowPrompts::Form form)
     }
     return "?";
 }
+
+// Shows form T in its dialog shell, titled, modal, parent the calling window.
+template <typename T> int runInShell(QWidget *parent, const char *title)
+{
+    FrmClass<T> shell(parent);
+    QUIWidgetData data;
+    data.title = QCoreApplication::translate("FrmIpcQuillet", title);
+    shell.setWidgetData(data);
+    return shell.exec();
+}
 } // namespace
 
 int runMainWindowForm(MainWindowPrompts::Form form, QWidget *parent)
 {
-    Q_UNUSED(parent)
+    switch (form) {
+    case MainWindowPrompts::Form::SysSettings:
+        return runInShell<FrmSysSettings>(parent, "Settings");
+    case MainWindowPrompts::Form::UserLogin:
+        return runInShell<FrmUserLogin>(parent, "Login");
+    case MainWindowPrompts::Form::DevLogin:
+        return runInShell<FrmDevLogin>(parent, "Device Login");
+    case MainWindowPrompts::Form::IpAddress:
+        return runInShell<FrmIPAddress>(parent, "IP Address");
+    case MainWindowPrompts::Form::OtherSettings:
+        return runInShell<FrmOtherSettings>(parent, "Other Parameters");
+    case MainWindowPrompts::Form::About:
+    case MainWindowPrompts::Form::Mismatch:
+    case MainWindowPrompts::Form::Upgrade:
+        // The about, compatibility and download dialogs come with the
+        // application-update dialogs.
+        break;
+    }
     LOG_WARNING("(frmiqc) %s is not part of this build", formName(form));
     return QDialog::Rejected;
 }
