@@ -29,6 +29,7 @@
 #include "param_template.h"
 #include "program_main.h"
 #include "quihelper.h"
+#include "setup_lifecycle.h"
 #include "worker_lifecycle.h"
 
 namespace
@@ -172,6 +173,7 @@ class Showcase : public QObject
             m->setData(m->index(row, kColumnCheck),
                        serials_.contains(cell(m, row, kColumnSerialNumber)) ? Qt::Checked : Qt::Unchecked,
                        Qt::CheckStateRole);
+        window_->deviceTable()->emitCheckedRowCount();
         KNetPara &plan = paramTemplate().network;
         plan.mode = 0;
         plan.dhcp = 0;
@@ -226,6 +228,7 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     if (!parse(argc, argv, options, exitCode))
         return exitCode;
+    registerSetupWorkerParts();
     registerDeviceWorkerParts();
     FrmIpcQuillet *window = nullptr;
     std::unique_ptr<Showcase> showcase;
