@@ -56,7 +56,11 @@ void FrmSysSettings::on_btnOK_clicked()
     SetupConfig::autoSearch = ui->cbAutoSearch->isChecked() ? 1 : 0;
     SetupConfig::enableBCSearch = ui->cbEnableBC->isChecked() ? 1 : 0;
     SetupConfig::hardwareAcceleration = ui->cbHardwareAcc->isChecked() ? 1 : 0;
-    SetupConfig::stream = ui->combStreamChannel->currentIndex();
+    // A hand-edited value outside the list selects nothing; it is kept
+    // rather than replaced by "no item" (-1).
+    if (ui->combStreamChannel->currentIndex() >= 0) {
+        SetupConfig::stream = ui->combStreamChannel->currentIndex();
+    }
     SetupConfig::reconnectInterval = ui->sbReconInterval->value();
 
     const bool autoCheck = ui->cbAutoCheckUpgrade->isChecked();

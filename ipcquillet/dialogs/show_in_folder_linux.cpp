@@ -16,9 +16,11 @@ LOG_CATEGORY("main")
 
 namespace
 {
-bool askFileManager(const QString &filePath)
+// A file manager that does not answer must not hold the window for long.
+constexpr int kFileManagerTimeoutMs = 3000;
+
+bool askFileManager(const QString &filePath, const QDBusConnection &bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return false;
     }
@@ -26,22 +28,26 @@ bool askFileManager(const QString &filePath)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList(QUrl::fromLocalFile(filePath).toString()) << QString();
-    // Bounded: a file manager that does not answer must not hold the window.
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+    const QDBusMessage reply = QDBusConnection(bus).call(call, QDBus::Block, kFileManagerTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 } // namespace
 
-bool showInFolder(const QString &filePath)
+bool showInFolder(const QString &filePath, const QDBusConnection &bus, const FolderOpener &openFolder)
 {
     const QFileInfo info(filePath);
-    if (!info.exists()) {
+    if (filePath.isEmpty() || !info.exists()) {
         LOG_WARNING("(shfld) %s does not exist", qUtf8Printable(filePath));
         return false;
     }
-    const QString absolute = info.absoluteFilePath();
-    if (askFileManager(absolute)) {
+    if (askFileManager(info.absoluteFilePath(), bus)) {
         return true;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    return openFolder && openFolder(info.absolutePath());
+}
+
+bool showInFolder(const QString &filePath)
+{
+    return showInFolder(filePath, QDBusConnection::sessionBus(),
+                        [](const QString &folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
 }

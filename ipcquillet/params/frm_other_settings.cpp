@@ -33,6 +33,16 @@ FrmOtherSettings::~FrmOtherSettings()
     delete ui;
 }
 
+bool FrmOtherSettings::anyItemChecked()
+{
+    for (int index = 0; index < kOthersSetupCmdCount; ++index) {
+        if (paramTemplate().isChecked(itemCommand(index))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 OthersSetupCmd FrmOtherSettings::itemCommand(int index)
 {
     return static_cast<OthersSetupCmd>(index);

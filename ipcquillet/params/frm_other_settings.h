@@ -30,6 +30,9 @@ class FrmOtherSettings : public QDialog
     explicit FrmOtherSettings(QWidget *parent = nullptr);
     ~FrmOtherSettings() override;
 
+    // Whether any of the ten items is checked in ParamTemplate::checkedItems
+    // (what enables the main window's Apply for other parameters).
+    static bool anyItemChecked();
     // Tree index to item: the identity for the ten items.
     static OthersSetupCmd itemCommand(int index);
     // The tree items in tree order (index = position).

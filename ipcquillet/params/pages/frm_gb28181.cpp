@@ -224,8 +224,14 @@ void FrmGB28181::on_btnOK_clicked()
     gb.sipServerId = ui->lineEditSipServerID->text();
     gb.sipServerDomain = ui->lineEditSipServerDomain->text();
     gb.sipServerAddr = ui->lineEditSipServerAddr->text();
-    gb.transProtocol = ui->comboTransProto->currentIndex();
-    gb.transStream = ui->comboTransStream->currentIndex();
+    // A hand-edited index outside a list selects nothing; it is kept rather
+    // than replaced by "no item" (-1).
+    if (ui->comboTransProto->currentIndex() >= 0) {
+        gb.transProtocol = ui->comboTransProto->currentIndex();
+    }
+    if (ui->comboTransStream->currentIndex() >= 0) {
+        gb.transStream = ui->comboTransStream->currentIndex();
+    }
     target.batchGB28181 = ui->cbBatchConfig->isChecked();
     if (target.batchGB28181) {
         target.gb28181Excel = ui->lineEditExcel->text();
