@@ -1,4 +1,5 @@
 // The program's entry: everything happens in runProgram.
+#include "frm_ipc_quillet.h"
 #include "program_main.h"
 #include "setup_lifecycle.h"
 #include "worker_lifecycle.h"
@@ -7,5 +8,7 @@ int main(int argc, char *argv[])
 {
     registerSetupWorkerParts();
     registerDeviceWorkerParts();
-    return runProgram(argc, argv);
+    ProgramHooks hooks;
+    hooks.makeMainWindow = [] { return new FrmIpcQuillet; };
+    return runProgram(argc, argv, hooks);
 }

@@ -13,6 +13,472 @@
     </message>
 </context>
 <context>
+    <name>FrmIpcQuilletClass</name>
+    <message>
+        <source>Printer Settings</source>
+        <translation>打印设置</translation>
+    </message>
+    <message>
+        <source>System Settings</source>
+        <translation>系统设置</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>更多</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>过滤</translation>
+    </message>
+    <message>
+        <source>Fireware Upgrade</source>
+        <translation>固件升级</translation>
+    </message>
+    <message>
+        <source>Upgrade Mode</source>
+        <translation>升级方式</translation>
+    </message>
+    <message>
+        <source>Local Upgrade</source>
+        <translation>本地升级</translation>
+    </message>
+    <message>
+        <source>Online Upgrade</source>
+        <translation>在线升级</translation>
+    </message>
+    <message>
+        <source>Upgrade File</source>
+        <translation>升级文件</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>Automatically reset device after successful upgrade</source>
+        <translation>升级成功后自动恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>升级</translation>
+    </message>
+    <message>
+        <source>File Import</source>
+        <translation>文件导入</translation>
+    </message>
+    <message>
+        <source>Config File</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>Custom File</source>
+        <translation>定制文件</translation>
+    </message>
+    <message>
+        <source>Automatically reset device after successful operation</source>
+        <translation>操作成功后自动恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>Search Devices</source>
+        <translation>搜索设备</translation>
+    </message>
+    <message>
+        <source>Device Login</source>
+        <translation>设备登录</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Other Parameters</source>
+        <translation>其他参数</translation>
+    </message>
+    <message>
+        <source>Sync Time</source>
+        <translation>同步时间</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>重启</translation>
+    </message>
+    <message>
+        <source>Simple Recovery</source>
+        <translation>简单恢复</translation>
+    </message>
+    <message>
+        <source>Full Recovery</source>
+        <translation>完全恢复</translation>
+    </message>
+    <message>
+        <source>Image Test</source>
+        <translation>图像测试</translation>
+    </message>
+    <message>
+        <source>Label Print</source>
+        <translation>标签打印</translation>
+    </message>
+    <message>
+        <source>Import Settings</source>
+        <translation>导入参数</translation>
+    </message>
+    <message>
+        <source>Export Settings</source>
+        <translation>导出参数</translation>
+    </message>
+</context>
+<context>
+    <name>FrmIpcQuillet</name>
+    <message>
+        <source>IPCQuillet %1</source>
+        <translation>IPCQuillet %1</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Selected:%1</source>
+        <translation>已选：%1</translation>
+    </message>
+    <message>
+        <source>Total:%1</source>
+        <translation>总数：%1</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>Alert</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Please select device!</source>
+        <translation>请选择设备！</translation>
+    </message>
+    <message>
+        <source>Device Offline!</source>
+        <translation>有设备未连接！</translation>
+    </message>
+    <message>
+        <source>Device Upgrading!</source>
+        <translation>有设备正在升级中！</translation>
+    </message>
+    <message>
+        <source>Invalid GB28181 Parameter!</source>
+        <translation>无效GB28181参数！</translation>
+    </message>
+    <message>
+        <source>%1 does not exist!</source>
+        <translation>%1 不存在！</translation>
+    </message>
+    <message>
+        <source>%1 is opened by another program, please close it!</source>
+        <translation>%1 被其它程序打开，请关闭！</translation>
+    </message>
+    <message>
+        <source>FileInvalid</source>
+        <translation>非法文件</translation>
+    </message>
+    <message>
+        <source>ConfigAndCustomNotMatch</source>
+        <translation>配置文件与定制文件不匹配！</translation>
+    </message>
+    <message>
+        <source>open file</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Device Login</source>
+        <translation>设备登录</translation>
+    </message>
+    <message>
+        <source>Export Settings Fail!</source>
+        <translation>导出参数失败！</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>Check for updates fail!</source>
+        <translation>检查更新失败！</translation>
+    </message>
+    <message>
+        <source>This is the lastest version.</source>
+        <translation>当前已是最新版本。</translation>
+    </message>
+    <message>
+        <source>A new version has been detected. Do you want to upgrade ?</source>
+        <translation>检测到新版本。 您想要升级吗？</translation>
+    </message>
+    <message>
+        <source>Label Print...</source>
+        <translation>标签打印...</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Other Parameters</source>
+        <translation>其他参数</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Import Settings Success!</source>
+        <translation>导入参数成功！</translation>
+    </message>
+    <message>
+        <source>Export Settings Success!</source>
+        <translation>导出参数成功！</translation>
+    </message>
+    <message>
+        <source>Modifying language requires restarting the application. Do you want to continue?</source>
+        <translation>修改语言需要重启应用程序，你要继续吗？</translation>
+    </message>
+    <message>
+        <source>Search service exception. Whether to enable broadcast search?</source>
+        <translation>搜索服务异常。是否开启广播搜索？</translation>
+    </message>
+</context>
+<context>
+    <name>StandardTableModel</name>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>设备型号</translation>
+    </message>
+    <message>
+        <source>Software Version</source>
+        <translation>软件版本</translation>
+    </message>
+    <message>
+        <source>Lamp Board</source>
+        <translation>灯板</translation>
+    </message>
+    <message>
+        <source>Full Netcom</source>
+        <translation>全网通</translation>
+    </message>
+    <message>
+        <source>IP Adaptive</source>
+        <translation>IP自适应</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>物理地址</translation>
+    </message>
+    <message>
+        <source>SN</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>Cloud ID</source>
+        <translation>云ID</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>连接中</translation>
+    </message>
+    <message>
+        <source>ConnectSucceed</source>
+        <translation>连接成功</translation>
+    </message>
+    <message>
+        <source>NoChannelService</source>
+        <translation>无该通道服务</translation>
+    </message>
+    <message>
+        <source>ExceedConnLimit</source>
+        <translation>超过最大连接数</translation>
+    </message>
+    <message>
+        <source>AuthFail</source>
+        <translation>身份验证失败</translation>
+    </message>
+    <message>
+        <source>ConnectTimeout</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>DisconnectSucceed</source>
+        <translation>断开成功</translation>
+    </message>
+    <message>
+        <source>MasterDisconnect</source>
+        <translation>主控主动断开</translation>
+    </message>
+    <message>
+        <source>AbnormalDisconnect</source>
+        <translation>连接异常断开</translation>
+    </message>
+    <message>
+        <source>NoMemory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>DeviceUpgrading</source>
+        <translation>设备升级中拒绝连接</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Always Enable</source>
+        <translation>一直开启</translation>
+    </message>
+    <message>
+        <source>Enable 1 hour</source>
+        <translation>开启1小时</translation>
+    </message>
+    <message>
+        <source>Enable 2 hour</source>
+        <translation>开启2小时</translation>
+    </message>
+    <message>
+        <source>Enable 6 hour</source>
+        <translation>开启6小时</translation>
+    </message>
+    <message>
+        <source>Enable 12 hour</source>
+        <translation>开启12小时</translation>
+    </message>
+    <message>
+        <source>Enable 24 hour</source>
+        <translation>开启24小时</translation>
+    </message>
+    <message>
+        <source>Enable 10 minutes after startup</source>
+        <translation>开机前10分钟开启</translation>
+    </message>
+    <message>
+        <source>InfraredMode</source>
+        <translation>红外模式</translation>
+    </message>
+    <message>
+        <source>ColorLightMode</source>
+        <translation>彩光模式</translation>
+    </message>
+    <message>
+        <source>SmartMode(IR+W)</source>
+        <translation>智能模式(红外+白光)</translation>
+    </message>
+    <message>
+        <source>LightingMode</source>
+        <translation>照明模式</translation>
+    </message>
+    <message>
+        <source>AlarmMode</source>
+        <translation>报警模式</translation>
+    </message>
+    <message>
+        <source>SmartMode(W+W)</source>
+        <translation>智能模式(双白光)</translation>
+    </message>
+    <message>
+        <source>Photoresistor</source>
+        <translation>光敏检测</translation>
+    </message>
+    <message>
+        <source>SceneBrightness</source>
+        <translation>环境光检测</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTableView</name>
+    <message>
+        <source>Open Device Browser</source>
+        <translation>打开设备浏览器</translation>
+    </message>
+    <message>
+        <source>VideoLost</source>
+        <translation>视频丢失</translation>
+    </message>
+    <message>
+        <source>ExceedViewerLimit</source>
+        <translation>超过最大观看数</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Enable</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
     <name>IPCSetupWorker</name>
     <message>
         <source>SetIPSuccess</source>
@@ -219,6 +685,9 @@
     <message>
         <source>Import%1RequestFail</source>
         <translation>请求导入%1文件失败</translation>
+    </message>
+</context>
+<context>
     <name>FrmDevLoginClass</name>
     <message>
         <source>Username</source>

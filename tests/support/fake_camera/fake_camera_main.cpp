@@ -3,6 +3,7 @@
 //
 //   fake_camera --serial SN [--serial SN2 ...] [--address A ...] [--interface IF]
 //               [--tcp-address A] [--user U] [--password P] [--no-raw] [--seconds N]
+//               [--adopt-address]
 //
 // The password may come from FAKE_CAMERA_PASSWORD instead, which keeps it
 // out of the process list.
@@ -28,6 +29,8 @@ void usage(FILE *out)
 {
     std::fprintf(out, "usage: fake_camera --serial SN [--serial SN2 ...] [--address A ...] [--interface IF]\n"
                       "                   [--tcp-address A] [--user U] [--password P] [--no-raw] [--seconds N]\n"
+                      "                   [--adopt-address]\n"
+                      "--adopt-address: a successful set-network request changes the reported address.\n"
                       "The password may come from FAKE_CAMERA_PASSWORD instead of --password (default admin123).\n"
                       "Run it only inside a network namespace made for the purpose.\n");
 }
@@ -76,6 +79,8 @@ int main(int argc, char **argv)
             ++i;
         else if (arg == "--no-raw")
             lan.raw = false;
+        else if (arg == "--adopt-address")
+            lan.adoptSetNetAddress = true;
         else {
             std::fprintf(stderr, "fake_camera: refused argument '%s'\n", arg.c_str());
             usage(stderr);

@@ -312,8 +312,14 @@ void FakeTavoLanCamera::handleRaw()
 std::string FakeTavoLanCamera::searchReplyBody(size_t i) const
 {
     const std::string serial = i < options_.serials.size() ? options_.serials[i] : "FAKE";
-    const std::string address =
+    std::string address =
         i < options_.addresses.size() && !options_.addresses[i].empty() ? options_.addresses[i] : ipText(ifAddress_);
+    {
+        std::lock_guard<std::mutex> lock(adoptedMutex_);
+        const auto adopted = adoptedAddresses_.find(i);
+        if (adopted != adoptedAddresses_.end())
+            address = adopted->second;
+    }
     uint8_t mac[6];
     std::memcpy(mac, mac_.data(), 6);
     mac[5] = static_cast<uint8_t>(mac[5] + i); // one MAC per camera of the bench
@@ -359,6 +365,13 @@ void FakeTavoLanCamera::answer(const FakeLanMessage &request, int udpFd)
             if (!ours)
                 return;
             result = options_.setNetResult;
+            const std::string newAddress = jsonText(request.body, "Address");
+            if (options_.adoptSetNetAddress && result == 100 && !newAddress.empty()) {
+                std::lock_guard<std::mutex> lock(adoptedMutex_);
+                for (size_t i = 0; i < options_.serials.size(); ++i)
+                    if (serial.empty() || options_.serials[i] == serial)
+                        adoptedAddresses_[i] = newAddress;
+            }
             break;
         }
         case kFactoryTestMode:

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,6 +47,9 @@ struct FakeTavoLanOptions {
     uint16_t factoryTestModeResult = 100;
     uint16_t setVideoOsdResult = 100;
     uint16_t setSystemResult = 100;
+    // A successful set-network request changes the address that later search
+    // replies report for that serial, as a real camera would.
+    bool adoptSetNetAddress = false;
 };
 
 // One message the fake received.
@@ -133,6 +137,9 @@ class FakeTavoLanCamera
     mutable std::mutex mutex_;
     mutable std::condition_variable cond_;
     std::vector<FakeLanMessage> received_;
+    // Addresses taken from set-network requests, by serial index.
+    mutable std::mutex adoptedMutex_;
+    std::map<size_t, std::string> adoptedAddresses_;
 };
 
 // Builds a TAVO message (header + body) as a device would.

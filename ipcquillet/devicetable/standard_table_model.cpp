@@ -1,0 +1,341 @@
+#include "standard_table_model.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <array>
+#include <cstring>
+
+#include "Logger.h"
+#include "device_registry.h"
+#include "setup_config.h"
+
+LOG_CATEGORY("main")
+
+namespace
+{
+
+// Record fields are NUL-terminated 8-bit texts; a missing terminator never
+// makes the read run past the field.
+template <std::size_t N> QString fieldText(const char (&field)[N])
+{
+    return QString::fromUtf8(field, int(strnlen(field, N)));
+}
+
+const char *const kStatusKeys[] = {
+    QT_TRANSLATE_NOOP("StandardTableModel", "Connecting"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "ConnectSucceed"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "NoChannelService"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "ExceedConnLimit"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "AuthFail"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "AuthFail"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "ConnectTimeout"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "DisconnectSucceed"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "MasterDisconnect"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "AbnormalDisconnect"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "NoMemory"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "DeviceUpgrading"),
+    "",
+    "",
+    QT_TRANSLATE_NOOP("StandardTableModel", "DisconnectSucceed"),
+    "",
+    QT_TRANSLATE_NOOP("StandardTableModel", "Connecting"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "Connecting"),
+};
+static_assert(sizeof(kStatusKeys) / sizeof(kStatusKeys[0]) == 18, "one text per display status 0..17");
+
+const char *const kIpAdaptiveKeys[] = {
+    QT_TRANSLATE_NOOP("StandardTableModel", "Disable"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "Always Enable"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "Enable 1 hour"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "Enable 2 hour"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "Enable 6 hour"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "Enable 12 hour"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "Enable 24 hour"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "Enable 10 minutes after startup"),
+};
+
+const char *const kLampModeKeys[] = {
+    QT_TRANSLATE_NOOP("StandardTableModel", "InfraredMode"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "ColorLightMode"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "SmartMode(IR+W)"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "LightingMode"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "AlarmMode"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "SmartMode(W+W)"),
+};
+
+const char *const kDayNightKeys[] = {
+    QT_TRANSLATE_NOOP("StandardTableModel", "Photoresistor"),
+    QT_TRANSLATE_NOOP("StandardTableModel", "SceneBrightness"),
+};
+
+template <std::size_t N> QString tableText(const char *const (&keys)[N], int index)
+{
+    if (index < 0 || index >= int(N) || keys[index][0] == '\0')
+        return QString();
+    return QCoreApplication::translate("StandardTableModel", keys[index]);
+}
+
+// The texts of columns 1..11 from one copy of the record (the refresh of a
+// large table would otherwise copy every record eleven times).
+QString recordColumnText(const KDevSrchUserData &record, int column)
+{
+    switch (column) {
+    case ColumnIpAddress:
+        return fieldText(record.Address);
+    case ColumnModel:
+        if (SetupConfig::showFullModel != 0)
+            return QStringLiteral("%1-%2").arg(fieldText(record.DeviceModel2), fieldText(record.DeviceModel));
+        return fieldText(record.DeviceModel);
+    case ColumnSoftwareVersion:
+        return fieldText(record.SoftwareVersion);
+    case ColumnLampBoard:
+        return StandardTableModel::lampBoardText(record.LampType, record.DayNightSwitch);
+    case ColumnFullNetcom:
+        return record.QWTEnable != 0 ? QCoreApplication::translate("QObject", "Enable")
+                                     : QCoreApplication::translate("QObject", "Disable");
+    case ColumnIpAdaptive:
+        return StandardTableModel::ipAdaptiveText(record.IPAdaptive);
+    case ColumnMac:
+        return fieldText(record.MAC);
+    case ColumnSerialNumber:
+        return fieldText(record.SerialNo);
+    case ColumnCloudId:
+        return fieldText(record.CloudID);
+    case ColumnPid:
+        return fieldText(record.P2PPID);
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+StandardTableModel::StandardTableModel(QObject *parent) : QStandardItemModel(parent)
+{
+    initHeader();
+    using Getter = QString (StandardTableModel::*)(const QSharedPointer<KNetDevice> &) const;
+    const std::array<Getter, 11> getters = {
+        &StandardTableModel::ipAddressColumn,    &StandardTableModel::statusColumn,
+        &StandardTableModel::modelColumn,        &StandardTableModel::softwareVersionColumn,
+        &StandardTableModel::lampBoardColumn,    &StandardTableModel::fullNetcomColumn,
+        &StandardTableModel::ipAdaptiveColumn,   &StandardTableModel::macColumn,
+        &StandardTableModel::serialNumberColumn, &StandardTableModel::cloudIdColumn,
+        &StandardTableModel::pidColumn,
+    };
+    for (int column = ColumnIpAddress; column <= ColumnPid; ++column) {
+        const Getter getter = getters[std::size_t(column - 1)];
+        columnGetters.insert(
+            column, [this, getter](const QSharedPointer<KNetDevice> &device) { return (this->*getter)(device); });
+    }
+}
+
+void StandardTableModel::initHeader()
+{
+    setColumnCount(DeviceTableColumnCount);
+    setHorizontalHeaderLabels({QString(), tr("IP Address"), tr("Status"), tr("Model"), tr("Software Version"),
+                               tr("Lamp Board"), tr("Full Netcom"), tr("IP Adaptive"), tr("MAC"), tr("SN"),
+                               tr("Cloud ID"), QStringLiteral("PID")});
+}
+
+int StandardTableModel::rowOf(const QString &sn) const
+{
+    const QStandardItem *item = rowIndex_.value(sn, nullptr);
+    return item != nullptr ? item->row() : -1;
+}
+
+void StandardTableModel::appendRow(const QSharedPointer<KNetDevice> &device)
+{
+    if (device.isNull()) {
+        LOG_ERROR("(stdtbmd) dev is null");
+        return;
+    }
+    const KDevSrchUserData record = device->getUserData();
+    QList<QStandardItem *> items;
+    items.reserve(DeviceTableColumnCount);
+    auto *check = new QStandardItem;
+    check->setCheckable(true);
+    items.append(check);
+    for (int column = ColumnIpAddress; column <= ColumnPid; ++column) {
+        const QString text = column == ColumnStatus ? statusColumn(device) : recordColumnText(record, column);
+        items.append(new QStandardItem(text));
+    }
+    for (QStandardItem *item : qAsConst(items))
+        item->setTextAlignment(Qt::AlignCenter);
+    QStandardItem *key = items.at(ColumnSerialNumber);
+    QStandardItemModel::appendRow(items);
+    // The first row of a serial number is its row, as a scan from the top
+    // would find it.
+    if (!rowIndex_.contains(key->text()))
+        rowIndex_.insert(key->text(), key);
+    emit sig_rowCountChanged(rowCount());
+}
+
+void StandardTableModel::writeRowTexts(int row, const QSharedPointer<KNetDevice> &device)
+{
+    const KDevSrchUserData record = device->getUserData();
+    for (int column = ColumnIpAddress; column <= ColumnPid; ++column) {
+        QStandardItem *cell = item(row, column);
+        if (cell == nullptr)
+            continue;
+        const QString text = column == ColumnStatus ? statusColumn(device) : recordColumnText(record, column);
+        if (column == ColumnSerialNumber && cell->text() != text) {
+            // The key moves with the text, so a later lookup finds the row
+            // the way a scan of column 9 would.
+            if (rowIndex_.value(cell->text()) == cell)
+                rowIndex_.remove(cell->text());
+            if (!rowIndex_.contains(text))
+                rowIndex_.insert(text, cell);
+        }
+        // setText does nothing (and signals nothing) when the text is the same.
+        cell->setText(text);
+    }
+}
+
+void StandardTableModel::updateRow(const QSharedPointer<KNetDevice> &device)
+{
+    if (device.isNull()) {
+        LOG_ERROR("(stdtbmd) ptrDev is null");
+        return;
+    }
+    const QString sn = device->serialNumber();
+    const int row = rowOf(sn);
+    if (row >= 0)
+        writeRowTexts(row, device);
+    auto it = statusOverrides.find(sn);
+    if (it != statusOverrides.end() && --it->remaining < 0)
+        statusOverrides.erase(it);
+}
+
+void StandardTableModel::updateRowPrivate(const QString &sn)
+{
+    const DevicePtr device = DeviceRegistry::find(sn);
+    if (device.isNull()) {
+        LOG_ERROR("(stdtbmd) dev is null");
+        return;
+    }
+    const int row = rowOf(sn);
+    if (row >= 0)
+        writeRowTexts(row, device);
+}
+
+void StandardTableModel::forgetRow(int row)
+{
+    const QStandardItem *key = item(row, ColumnSerialNumber);
+    if (key == nullptr)
+        return;
+    auto it = rowIndex_.find(key->text());
+    if (it != rowIndex_.end() && it.value() == key)
+        rowIndex_.erase(it);
+}
+
+void StandardTableModel::removeDevice(const QString &sn)
+{
+    const int row = rowOf(sn);
+    if (row >= 0) {
+        forgetRow(row);
+        removeRow(row);
+        statusOverrides.remove(sn);
+        rowMessages.remove(sn);
+    }
+    emit sig_rowCountChanged(rowCount());
+}
+
+void StandardTableModel::removeRowAt(const QString &sn, int row)
+{
+    if (row >= 0 && row < rowCount()) {
+        forgetRow(row);
+        removeRow(row);
+    }
+    statusOverrides.remove(sn);
+    rowMessages.remove(sn);
+    emit sig_rowCountChanged(rowCount());
+}
+
+void StandardTableModel::setRowMessage(const QString &sn, const QString &text)
+{
+    rowMessages.insert(sn, text);
+    updateRowPrivate(sn);
+}
+
+void StandardTableModel::setStatusOverride(const QSharedPointer<KNetDevice> &device, const QString &text, int refreshes)
+{
+    if (device.isNull())
+        return;
+    StatusOverride entry;
+    entry.remaining = refreshes;
+    entry.status = qint16(DeviceRegistry::deviceStatus(device));
+    entry.text = text;
+    statusOverrides.insert(device->serialNumber(), entry);
+}
+
+void StandardTableModel::clear()
+{
+    rowIndex_.clear();
+    QStandardItemModel::clear();
+    initHeader();
+    emit sig_rowCountChanged(0);
+}
+
+QString StandardTableModel::columnText(const QSharedPointer<KNetDevice> &device, int column) const
+{
+    const auto it = columnGetters.constFind(column);
+    if (it == columnGetters.constEnd())
+        return QString();
+    return it.value()(device);
+}
+
+QString StandardTableModel::statusText(qint16 status)
+{
+    return tableText(kStatusKeys, status);
+}
+
+QString StandardTableModel::ipAdaptiveText(int value)
+{
+    return tableText(kIpAdaptiveKeys, value);
+}
+
+QString StandardTableModel::lampBoardText(int lampType, int dayNightSwitch)
+{
+    const QString mode = tableText(kLampModeKeys, lampType);
+    const QString detection = tableText(kDayNightKeys, dayNightSwitch);
+    if (mode.isEmpty() || detection.isEmpty())
+        return QString();
+    return QStringLiteral("%1-%2").arg(mode, detection);
+}
+
+QString StandardTableModel::statusColumn(const QSharedPointer<KNetDevice> &device) const
+{
+    const qint16 status = qint16(DeviceRegistry::deviceStatus(device));
+    const QString sn = device.isNull() ? QString() : device->serialNumber();
+    QStringList parts;
+    const auto override = statusOverrides.constFind(sn);
+    if (override != statusOverrides.constEnd() && override->remaining > 0 && override->status == status)
+        parts.append(override->text);
+    if (parts.isEmpty())
+        parts.append(statusText(status));
+    const auto message = rowMessages.constFind(sn);
+    if (message != rowMessages.constEnd())
+        parts.append(message.value());
+    return parts.join(QStringLiteral(" | "));
+}
+
+#define RECORD_COLUMN(name, column)                                                                                    \
+    QString StandardTableModel::name(const QSharedPointer<KNetDevice> &device) const                                   \
+    {                                                                                                                  \
+        if (device.isNull())                                                                                           \
+            return QString();                                                                                          \
+        return recordColumnText(device->getUserData(), column);                                                        \
+    }
+
+RECORD_COLUMN(ipAddressColumn, ColumnIpAddress)
+RECORD_COLUMN(modelColumn, ColumnModel)
+RECORD_COLUMN(softwareVersionColumn, ColumnSoftwareVersion)
+RECORD_COLUMN(lampBoardColumn, ColumnLampBoard)
+RECORD_COLUMN(fullNetcomColumn, ColumnFullNetcom)
+RECORD_COLUMN(ipAdaptiveColumn, ColumnIpAdaptive)
+RECORD_COLUMN(macColumn, ColumnMac)
+RECORD_COLUMN(serialNumberColumn, ColumnSerialNumber)
+RECORD_COLUMN(cloudIdColumn, ColumnCloudId)
+RECORD_COLUMN(pidColumn, ColumnPid)
+
+#undef RECORD_COLUMN

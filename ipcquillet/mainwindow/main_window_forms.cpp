@@ -1,0 +1,77 @@
+// The program's modal forms of the main window, each in its dialog shell
+// with the translated title, parent the main window.
+#include "main_window_prompts.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+
+#include "Logger.h"
+#include "frm_class.h"
+#include "frm_dev_login.h"
+#include "frm_ip_address.h"
+#include "frm_other_settings.h"
+#include "frm_sys_settings.h"
+#include "frm_user_login.h"
+#include "quiwidget_data.h"
+
+LOG_CATEGORY("main")
+
+namespace
+{
+const char *formName(MainWindowPrompts::Form form)
+{
+    switch (form) {
+    case MainWindowPrompts::Form::About:
+        return "FrmAbout";
+    case MainWindowPrompts::Form::SysSettings:
+        return "FrmSysSettings";
+    case MainWindowPrompts::Form::UserLogin:
+        return "FrmUserLogin";
+    case MainWindowPrompts::Form::DevLogin:
+        return "FrmDevLogin";
+    case MainWindowPrompts::Form::IpAddress:
+        return "FrmIPAddress";
+    case MainWindowPrompts::Form::OtherSettings:
+        return "FrmOtherSettings";
+    case MainWindowPrompts::Form::Mismatch:
+        return "FrmMismatch";
+    case MainWindowPrompts::Form::Upgrade:
+        return "FrmUpgrade";
+    }
+    return "?";
+}
+
+// Shows form T in its dialog shell, titled, modal, parent the calling window.
+template <typename T> int runInShell(QWidget *parent, const char *title)
+{
+    FrmClass<T> shell(parent);
+    QUIWidgetData data;
+    data.title = QCoreApplication::translate("FrmIpcQuillet", title);
+    shell.setWidgetData(data);
+    return shell.exec();
+}
+} // namespace
+
+int runMainWindowForm(MainWindowPrompts::Form form, QWidget *parent)
+{
+    switch (form) {
+    case MainWindowPrompts::Form::SysSettings:
+        return runInShell<FrmSysSettings>(parent, "Settings");
+    case MainWindowPrompts::Form::UserLogin:
+        return runInShell<FrmUserLogin>(parent, "Login");
+    case MainWindowPrompts::Form::DevLogin:
+        return runInShell<FrmDevLogin>(parent, "Device Login");
+    case MainWindowPrompts::Form::IpAddress:
+        return runInShell<FrmIPAddress>(parent, "IP Address");
+    case MainWindowPrompts::Form::OtherSettings:
+        return runInShell<FrmOtherSettings>(parent, "Other Parameters");
+    case MainWindowPrompts::Form::About:
+    case MainWindowPrompts::Form::Mismatch:
+    case MainWindowPrompts::Form::Upgrade:
+        // The about, compatibility and download dialogs come with the
+        // application-update dialogs.
+        break;
+    }
+    LOG_WARNING("(frmiqc) %s is not part of this build", formName(form));
+    return QDialog::Rejected;
+}

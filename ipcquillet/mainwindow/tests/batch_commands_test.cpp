@@ -1,0 +1,313 @@
+// The batch buttons of the main window against what they send on the hub or
+// the warning they show, the batch counter of upgrade and import, the file
+// checks and the parameter files.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "device_table_view.h"
+#include "frm_ipc_quillet_form.h"
+#include "import_file_para.h"
+#include "main_window_fixture.h"
+#include "param_template.h"
+#include "param_template_file.h"
+#include "quihelper.h"
+
+namespace
+{
+enum class Checked { Nothing, Offline, Upgrading, TwoConnected };
+
+struct ButtonCase {
+    const char *slot;
+    Checked checked;
+    const char *warning; // expected warning text, or nullptr
+    int expectedCommand; // -1: none
+    int expectedCount;   // commands of that kind
+    bool devLoginAccepted = false;
+};
+
+const char *kSelect = "Please select device!";
+const char *kOffline = "Device Offline!";
+const char *kUpgrading = "Device Upgrading!";
+} // namespace
+
+TEST_F(MainWindowTest, ButtonsByConditionsTable)
+{
+    const std::vector<ButtonCase> cases = {
+        // Nothing checked: every batch button refuses.
+        {"on_btnSyncTime_clicked", Checked::Nothing, kSelect, -1, 0},
+        {"on_btnReboot_clicked", Checked::Nothing, kSelect, -1, 0},
+        {"on_btnSimpleRecovery_clicked", Checked::Nothing, kSelect, -1, 0},
+        {"on_btnFullRecovery_clicked", Checked::Nothing, kSelect, -1, 0},
+        {"on_btnClear_clicked", Checked::Nothing, kSelect, -1, 0},
+        {"on_btnApplyOthers_clicked", Checked::Nothing, kSelect, -1, 0},
+        {"on_btnApplyIpAddr_clicked", Checked::Nothing, kSelect, -1, 0},
+        {"on_btnImport_clicked", Checked::Nothing, kSelect, -1, 0},
+        {"on_btnUpgradeFile_clicked", Checked::Nothing, kSelect, -1, 0},
+        {"on_btnDevLogin_clicked", Checked::Nothing, kSelect, -1, 0},
+        // A checked device that is offline.
+        {"on_btnSyncTime_clicked", Checked::Offline, kOffline, -1, 0},
+        {"on_btnReboot_clicked", Checked::Offline, kOffline, -1, 0},
+        {"on_btnSimpleRecovery_clicked", Checked::Offline, kOffline, -1, 0},
+        {"on_btnFullRecovery_clicked", Checked::Offline, kOffline, -1, 0},
+        {"on_btnClear_clicked", Checked::Offline, kOffline, -1, 0},
+        {"on_btnApplyOthers_clicked", Checked::Offline, kOffline, -1, 0},
+        {"on_btnImport_clicked", Checked::Offline, kOffline, -1, 0},
+        {"on_btnUpgradeFile_clicked", Checked::Offline, kOffline, -1, 0},
+        {"on_btnApplyIpAddr_clicked", Checked::Offline, nullptr, CMD_SET_NET, 2},
+        {"on_btnDevLogin_clicked", Checked::Offline, nullptr, CMD_RESET_CONN_PARAM, 2, true},
+        // A checked device that is upgrading.
+        {"on_btnReboot_clicked", Checked::Upgrading, kOffline, -1, 0},
+        {"on_btnApplyIpAddr_clicked", Checked::Upgrading, kUpgrading, -1, 0},
+        {"on_btnUpgradeFile_clicked", Checked::Upgrading, kOffline, -1, 0},
+        {"on_btnDevLogin_clicked", Checked::Upgrading, nullptr, CMD_RESET_CONN_PARAM, 2, true},
+        // Two connected devices: one command per device, or one per batch.
+        {"on_btnSyncTime_clicked", Checked::TwoConnected, nullptr, CMD_SYNC_TIME, 2},
+        {"on_btnReboot_clicked", Checked::TwoConnected, nullptr, CMD_REBOOT, 2},
+        {"on_btnSimpleRecovery_clicked", Checked::TwoConnected, nullptr, CMD_SIMPLE_RECOVERY, 2},
+        {"on_btnFullRecovery_clicked", Checked::TwoConnected, nullptr, CMD_FULL_RECOVERY, 2},
+        {"on_btnClear_clicked", Checked::TwoConnected, nullptr, CMD_CLEAR_CUSTOM, 2},
+        {"on_btnApplyOthers_clicked", Checked::TwoConnected, nullptr, CMD_SET_OTHERS, 2},
+        {"on_btnApplyIpAddr_clicked", Checked::TwoConnected, nullptr, CMD_SET_NET, 2},
+        {"on_btnImport_clicked", Checked::TwoConnected, nullptr, CMD_IMPORT_FILE, 1},
+        {"on_btnUpgradeFile_clicked", Checked::TwoConnected, nullptr, CMD_LOCAL_UPGRADE_FILE, 1},
+        {"on_btnDevLogin_clicked", Checked::TwoConnected, nullptr, CMD_RESET_CONN_PARAM, 2, true},
+        {"on_btnDevLogin_clicked", Checked::TwoConnected, nullptr, -1, 0, false},
+    };
+    addDevice("QA01", State::Connected);
+    addDevice("QA02", State::Connected);
+    addDevice("QB01", State::Offline);
+    addDevice("QC01", State::Upgrading);
+    makeWindow();
+    for (const ButtonCase &c : cases) {
+        SCOPED_TRACE(std::string(c.slot) + " with condition " + std::to_string(int(c.checked)));
+        switch (c.checked) {
+        case Checked::Nothing:
+            checkRows({});
+            break;
+        case Checked::Offline:
+            checkRows({"QA01", "QB01"});
+            break;
+        case Checked::Upgrading:
+            checkRows({"QA01", "QC01"});
+            break;
+        case Checked::TwoConnected:
+            checkRows({"QA01", "QA02"});
+            break;
+        }
+        prompts.shown.clear();
+        prompts.formAnswer = c.devLoginAccepted ? QDialog::Accepted : QDialog::Rejected;
+        hub->sent.clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), c.slot));
+        window->setWindowBusy(true);
+        const QStringList warnings = [&] {
+            QStringList texts;
+            for (const auto &s : prompts.shown)
+                if (s.kind == "warning")
+                    texts << s.text;
+            return texts;
+        }();
+        if (c.warning) {
+            EXPECT_EQ(warnings, QStringList{QString::fromLatin1(c.warning)});
+            EXPECT_TRUE(hub->sent.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(", ").toStdString();
+        int count = 0;
+        for (const SentCommand &s : hub->sent) {
+            EXPECT_EQ(int(s.cmd), c.expectedCommand);
+            ++count;
+        }
+        EXPECT_EQ(count, c.expectedCount);
+    }
+}
+
+TEST_F(MainWindowTest, CommandArgumentsFollowTableOrder)
+{
+    addDevice("QA01", State::Connected);
+    addDevice("QA02", State::Connected);
+    makeWindow();
+    checkRows({"QA01", "QA02"});
+    const QStringList order = window->deviceTable()->checkedSerialNumbers();
+    ASSERT_EQ(order.size(), 2);
+    QMetaObject::invokeMethod(window.get(), "on_btnReboot_clicked");
+    ASSERT_EQ(hub->sent.size(), 2);
+    EXPECT_EQ(hub->sent.at(0).arg1.toString(), order.at(0));
+    EXPECT_EQ(hub->sent.at(1).arg1.toString(), order.at(1));
+    EXPECT_FALSE(hub->sent.at(0).arg2.isValid());
+    EXPECT_FALSE(hub->sent.at(0).arg3.isValid());
+
+    hub->sent.clear();
+    QMetaObject::invokeMethod(window.get(), "on_btnUpgradeFile_clicked");
+    ASSERT_EQ(hub->sent.size(), 1);
+    EXPECT_EQ(hub->sent.at(0).arg1.toStringList(), order);
+    EXPECT_EQ(window->pendingBatchCount(), 2);
+    EXPECT_FALSE(window->isEnabled());
+}
+
+TEST_F(MainWindowTest, AddressPlanSentPerDevice)
+{
+    const struct {
+        const char *start;
+        int mode;
+        int devices;
+        QStringList expected;
+    } cases[] = {
+        {"192.168.1.250",
+         0,
+         6,
+         {"192.168.1.250", "192.168.1.251", "192.168.1.252", "192.168.1.253", "192.168.1.254", "192.168.1.250"}},
+        {"10.0.0.253", 0, 3, {"10.0.0.253", "10.0.0.254", "10.0.0.253"}},
+        {"10.0.0.255", 0, 2, {"10.0.0.255", "10.0.0.255"}},
+        {"10.0.0.253", 1, 3, {"10.0.0.253", "10.0.0.253", "10.0.0.253"}},
+    };
+    QStringList all;
+    for (int i = 1; i <= 6; ++i) {
+        const QString sn = QStringLiteral("QP%1").arg(i, 2, 10, QLatin1Char('0'));
+        addDevice(sn, i % 2 ? State::Connected : State::Offline);
+        all << sn;
+    }
+    makeWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.start);
+        paramTemplate().network.ip = QUIHelper::ipv4StringToInt(QString::fromLatin1(c.start));
+        paramTemplate().network.mode = c.mode;
+        checkRows(all.mid(0, c.devices));
+        hub->sent.clear();
+        QMetaObject::invokeMethod(window.get(), "on_btnApplyIpAddr_clicked");
+        QStringList addresses;
+        for (const SentCommand &s : hub->sent) {
+            EXPECT_EQ(s.cmd, CMD_SET_NET);
+            addresses << QUIHelper::ipv4IntToString(s.arg2.value<KNetPara>().ip);
+        }
+        EXPECT_EQ(addresses, c.expected);
+    }
+}
+
+TEST_F(MainWindowTest, BatchCounterWithScriptedDoneAndAbort)
+{
+    addDevice("QA01", State::Connected);
+    addDevice("QA02", State::Connected);
+    makeWindow();
+    checkRows({"QA01", "QA02"});
+    IPCEvent *event = IPCEvent::Instance();
+
+    // Import: one done of two leaves the window disabled, the second ends it.
+    QMetaObject::invokeMethod(window.get(), "on_btnImport_clicked");
+    EXPECT_FALSE(window->isEnabled());
+    emit event->sig_importDone(true);
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_EQ(window->pendingBatchCount(), 1);
+    emit event->sig_importDone(false);
+    EXPECT_TRUE(window->isEnabled());
+
+    // Import aborted after one done: enabled at once.
+    QMetaObject::invokeMethod(window.get(), "on_btnImport_clicked");
+    emit event->sig_importDone(true);
+    emit event->sig_importAbort();
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(window->pendingBatchCount(), 0);
+
+    // Upgrade: the firmware cache is cleared once, at the end.
+    hub->sent.clear();
+    QMetaObject::invokeMethod(window.get(), "on_btnUpgradeFile_clicked");
+    emit event->sig_upgradeDone(true);
+    EXPECT_FALSE(window->isEnabled());
+    emit event->sig_upgradeDone(false);
+    EXPECT_TRUE(window->isEnabled());
+    QList<int> commands;
+    for (const SentCommand &s : hub->sent)
+        commands << s.cmd;
+    EXPECT_EQ(commands, (QList<int>{CMD_LOCAL_UPGRADE_FILE, CMD_CLEAR_FIRMWARE_CACHE}));
+
+    // Upgrade aborted before any done.
+    hub->sent.clear();
+    QMetaObject::invokeMethod(window.get(), "on_btnUpgradeFile_clicked");
+    emit event->sig_upgradeAbort();
+    EXPECT_TRUE(window->isEnabled());
+    commands.clear();
+    for (const SentCommand &s : hub->sent)
+        commands << s.cmd;
+    EXPECT_EQ(commands, (QList<int>{CMD_LOCAL_UPGRADE_FILE, CMD_CLEAR_FIRMWARE_CACHE}));
+}
+
+TEST_F(MainWindowTest, FileChecksDriveUpgradeAndImportButtons)
+{
+    makeWindow();
+    FrmIpcQuilletForm *ui = window->form();
+    IPCEvent *event = IPCEvent::Instance();
+
+    prompts.fileAnswer = "/firmware/a.rom";
+    QMetaObject::invokeMethod(window.get(), "on_btnScanUpgradeFile_clicked");
+    ASSERT_EQ(hub->sent.size(), 1);
+    EXPECT_EQ(hub->sent.at(0).cmd, CMD_CHECK_UPGRADE_FILE);
+    EXPECT_EQ(hub->sent.at(0).arg1.toString(), "/firmware/a.rom");
+    emit event->sig_checkFileResult(2, "/firmware/a.rom", true);
+    EXPECT_TRUE(ui->btnUpgradeFile->isEnabled());
+    // An invalid file after a valid one disables Upgrade; the line edit keeps the old file.
+    emit event->sig_checkFileResult(2, "/firmware/b.rom", false);
+    EXPECT_FALSE(ui->btnUpgradeFile->isEnabled());
+    EXPECT_EQ(ui->lineEditUpgradeFile->text(), "/firmware/a.rom");
+    EXPECT_TRUE(prompts.texts().contains("warning:FileInvalid"));
+
+    // Only the custom box checked, no custom file yet: Import stays disabled.
+    ui->cbCustomFile->click();
+    EXPECT_FALSE(ui->btnImport->isEnabled());
+    hub->sent.clear();
+    prompts.fileAnswer = "/files/c.custom";
+    QMetaObject::invokeMethod(window.get(), "on_btnScanCustom_clicked");
+    ASSERT_EQ(hub->sent.size(), 1);
+    const ImportFilePara para = hub->sent.at(0).arg1.value<ImportFilePara>();
+    EXPECT_FALSE(para.config);
+    EXPECT_TRUE(para.custom);
+    EXPECT_EQ(para.customFile, "/files/c.custom");
+    EXPECT_TRUE(para.configFile.isEmpty());
+    emit event->sig_checkFileResult(1, "/files/c.custom", true);
+    EXPECT_TRUE(ui->btnImport->isEnabled());
+    // Both boxes checked re-checks the pair; a missing config path disables Import.
+    hub->sent.clear();
+    ui->cbConfigFile->click();
+    ASSERT_EQ(hub->sent.size(), 1);
+    EXPECT_EQ(hub->sent.at(0).cmd, CMD_CHECK_IMPORT_FILE);
+    EXPECT_FALSE(ui->btnImport->isEnabled());
+    emit event->sig_fileModelNotMatched();
+    EXPECT_TRUE(prompts.texts().contains("warning:ConfigAndCustomNotMatch"));
+}
+
+TEST_F(MainWindowTest, ExportSettingsReportsFailureWhenNothingWasWritten)
+{
+    makeWindow();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    prompts.fileAnswer = dir.filePath("missing-folder/params.ini");
+    QMetaObject::invokeMethod(window.get(), "on_btnExportSettings_clicked");
+    EXPECT_FALSE(QFile::exists(prompts.fileAnswer));
+    EXPECT_FALSE(prompts.texts().contains("info:Export Settings Success!"));
+    EXPECT_TRUE(prompts.texts().contains("error:Export Settings Fail!")) << prompts.texts().join(", ").toStdString();
+
+    prompts.shown.clear();
+    prompts.fileAnswer = dir.filePath("params.ini");
+    QMetaObject::invokeMethod(window.get(), "on_btnExportSettings_clicked");
+    EXPECT_TRUE(QFile::exists(prompts.fileAnswer));
+    EXPECT_EQ(prompts.texts().last(), "info:Export Settings Success!");
+
+    // Importing it back enables Apply Others when it holds a checked item.
+    paramTemplate().checkedItems[OTHER_CMD_SET_OSD] = true;
+    ASSERT_TRUE(saveParamTemplate(prompts.fileAnswer));
+    paramTemplate().checkedItems.clear();
+    prompts.shown.clear();
+    QMetaObject::invokeMethod(window.get(), "on_btnImportSettings_clicked");
+    EXPECT_EQ(prompts.texts().last(), "info:Import Settings Success!");
+    EXPECT_TRUE(window->form()->btnApplyOthers->isEnabled());
+
+    // Cancelled dialogs do nothing.
+    prompts.shown.clear();
+    prompts.fileAnswer.clear();
+    QMetaObject::invokeMethod(window.get(), "on_btnExportSettings_clicked");
+    QMetaObject::invokeMethod(window.get(), "on_btnImportSettings_clicked");
+    EXPECT_EQ(prompts.texts(), (QStringList{"save:Parameter File (*.ini)", "open:Parameter File (*.ini)"}));
+}
