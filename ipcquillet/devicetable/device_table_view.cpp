@@ -206,30 +206,37 @@ void DeviceTableView::onSortIndicatorChanged(int column, Qt::SortOrder order)
 
 void DeviceTableView::onUpdateTable()
 {
-    QHash<QString, DevicePtr> devices = DeviceRegistry::all();
+    // Read without copying: the registry hands out a shared copy, and the
+    // rows are matched against it by lookup.
+    const QHash<QString, DevicePtr> devices = DeviceRegistry::all();
     QStringList removed;
     QStringList added;
 
     int row = 0;
+    int kept = 0;
     while (row < model_->rowCount()) {
         const QStandardItem *key = model_->item(row, ColumnSerialNumber);
         const QString sn = key != nullptr ? key->text() : QString();
-        auto it = devices.find(sn);
-        if (it == devices.end()) {
+        const auto it = devices.constFind(sn);
+        if (it == devices.constEnd()) {
             // The next row moves up into this index.
             model_->removeRowAt(sn, row);
             removed.append(sn);
             continue;
         }
         model_->updateRow(it.value());
-        devices.erase(it);
+        ++kept;
         ++row;
     }
-    for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
-        if (it.value().isNull())
-            continue;
-        model_->appendRow(it.value());
-        added.append(it.value()->serialNumber());
+    // Devices without a row (in the hash's order); none when every device
+    // already had one.
+    if (kept < devices.size()) {
+        for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
+            if (it.value().isNull() || model_->rowOf(it.key()) >= 0)
+                continue;
+            model_->appendRow(it.value());
+            added.append(it.value()->serialNumber());
+        }
     }
 
     if (!removed.isEmpty() || !added.isEmpty()) {

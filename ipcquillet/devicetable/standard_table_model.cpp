@@ -155,8 +155,9 @@ void StandardTableModel::appendRow(const QSharedPointer<KNetDevice> &device)
     auto *check = new QStandardItem;
     check->setCheckable(true);
     items.append(check);
+    const QString sn = fieldText(record.SerialNo);
     for (int column = ColumnIpAddress; column <= ColumnPid; ++column) {
-        const QString text = column == ColumnStatus ? statusColumn(device) : recordColumnText(record, column);
+        const QString text = column == ColumnStatus ? statusCellText(device, sn) : recordColumnText(record, column);
         items.append(new QStandardItem(text));
     }
     for (QStandardItem *item : qAsConst(items))
@@ -172,21 +173,27 @@ void StandardTableModel::appendRow(const QSharedPointer<KNetDevice> &device)
 
 void StandardTableModel::writeRowTexts(int row, const QSharedPointer<KNetDevice> &device)
 {
+    // One copy of the record serves every column of the row.
     const KDevSrchUserData record = device->getUserData();
+    const QString sn = fieldText(record.SerialNo);
     for (int column = ColumnIpAddress; column <= ColumnPid; ++column) {
         QStandardItem *cell = item(row, column);
         if (cell == nullptr)
             continue;
-        const QString text = column == ColumnStatus ? statusColumn(device) : recordColumnText(record, column);
-        if (column == ColumnSerialNumber && cell->text() != text) {
+        const QString text = column == ColumnStatus ? statusCellText(device, sn) : recordColumnText(record, column);
+        const QString current = cell->text();
+        // Unchanged cells are left alone: no signal, so a refresh of a large
+        // table touches only what changed.
+        if (current == text)
+            continue;
+        if (column == ColumnSerialNumber) {
             // The key moves with the text, so a later lookup finds the row
             // the way a scan of column 9 would.
-            if (rowIndex_.value(cell->text()) == cell)
-                rowIndex_.remove(cell->text());
+            if (rowIndex_.value(current) == cell)
+                rowIndex_.remove(current);
             if (!rowIndex_.contains(text))
                 rowIndex_.insert(text, cell);
         }
-        // setText does nothing (and signals nothing) when the text is the same.
         cell->setText(text);
     }
 }
@@ -305,8 +312,12 @@ QString StandardTableModel::lampBoardText(int lampType, int dayNightSwitch)
 
 QString StandardTableModel::statusColumn(const QSharedPointer<KNetDevice> &device) const
 {
+    return statusCellText(device, device.isNull() ? QString() : device->serialNumber());
+}
+
+QString StandardTableModel::statusCellText(const QSharedPointer<KNetDevice> &device, const QString &sn) const
+{
     const qint16 status = qint16(DeviceRegistry::deviceStatus(device));
-    const QString sn = device.isNull() ? QString() : device->serialNumber();
     QStringList parts;
     const auto override = statusOverrides.constFind(sn);
     if (override != statusOverrides.constEnd() && override->remaining > 0 && override->status == status)

@@ -99,6 +99,7 @@ class StandardTableModel : public QStandardItemModel
   private:
     void initHeader();
     void writeRowTexts(int row, const QSharedPointer<KNetDevice> &device);
+    QString statusCellText(const QSharedPointer<KNetDevice> &device, const QString &sn) const;
     void forgetRow(int row);
 
     QHash<int, ColumnGetter> columnGetters;

@@ -326,6 +326,25 @@ TEST_F(DeviceTableViewTest, TimerRefreshesOnlyBetweenStartAndStop)
     EXPECT_EQ(model()->rowCount(), 2);
 }
 
+TEST_F(DeviceTableViewTest, HoverRowGetsTheHighlightDelegate)
+{
+    addCameras(3);
+    view.onUpdateTable();
+    QAbstractItemDelegate *plain = view.itemDelegate();
+    view.onEntered(view.model()->index(1, ColumnMac));
+    QAbstractItemDelegate *hover = view.itemDelegateForRow(1);
+    ASSERT_NE(hover, nullptr);
+    EXPECT_NE(hover, plain);
+    view.onEntered(view.model()->index(2, ColumnStatus));
+    EXPECT_EQ(view.itemDelegateForRow(1), nullptr); // back to the plain delegate
+    EXPECT_EQ(view.itemDelegateForRow(2), hover);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(view.itemDelegateForRow(row), nullptr) << row;
+    EXPECT_EQ(view.itemDelegate(), plain);
+}
+
 TEST_F(DeviceTableViewTest, OpenBrowserOpensTheCameraPage)
 {
     addCamera({"SN1", "10.0.0.7"});
