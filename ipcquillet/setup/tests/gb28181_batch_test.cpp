@@ -60,9 +60,9 @@ class GB28181BatchTest : public ::testing::Test
         tpl_.checkedItems.insert(OTHER_CMD_SET_GB28181, true);
         tpl_.checkedItems.insert(OTHER_CMD_SET_LAMP, true);
         for (const char *sn : {"G1", "G2", "G3"}) {
-            DeviceSpec spec;
-            spec.sn = QString::fromLatin1(sn);
-            devices_.append(addDevice(farm_, spec));
+            FakeDeviceTraits traits;
+            traits.sn = QString::fromLatin1(sn);
+            devices_.append(addDevice(farm_, traits));
         }
     }
 

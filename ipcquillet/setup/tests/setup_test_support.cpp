@@ -24,18 +24,18 @@ template <std::size_t N> void copyText(char (&field)[N], const QString &text)
 
 } // namespace
 
-QSharedPointer<SetupScriptedDevice> addDevice(SetupDeviceFarm &farm, const DeviceSpec &spec)
+QSharedPointer<SetupScriptedDevice> addDevice(SetupDeviceFarm &farm, const FakeDeviceTraits &traits)
 {
     auto device = DevicePtr::create(KLanP2PCmdProto(0), 1, 2);
     KDevSrchUserData record;
-    copyText(record.SerialNo, spec.sn);
-    copyText(record.DeviceModel2, spec.model);
-    copyText(record.SoftwareVersion, spec.version);
-    record.NetProtocolSet = spec.netProtocolSet;
+    copyText(record.SerialNo, traits.sn);
+    copyText(record.DeviceModel2, traits.model);
+    copyText(record.SoftwareVersion, traits.version);
+    record.NetProtocolSet = traits.netProtocolSet;
     device->setUserData(record);
-    device->setPassword(spec.password);
-    DeviceRegistry::insert(spec.sn, device);
-    return farm.deviceOf(spec.sn);
+    device->setPassword(traits.password);
+    DeviceRegistry::insert(traits.sn, device);
+    return farm.deviceOf(traits.sn);
 }
 
 HubRecorder::HubRecorder(IPCEvent *hub)

@@ -17,7 +17,7 @@ class SetupScriptedDevice;
 namespace setup_test
 {
 
-struct DeviceSpec {
+struct FakeDeviceTraits {
     QString sn;
     QString model = QStringLiteral("QC-100");
     QString version = QStringLiteral("V01.12.55");
@@ -26,7 +26,7 @@ struct DeviceSpec {
 };
 
 // Makes a TAVO-command device behind the farm and registers it.
-QSharedPointer<SetupScriptedDevice> addDevice(SetupDeviceFarm &farm, const DeviceSpec &spec);
+QSharedPointer<SetupScriptedDevice> addDevice(SetupDeviceFarm &farm, const FakeDeviceTraits &traits);
 
 // Records the hub's reports in emission order, from any thread.
 class HubRecorder : public QObject

@@ -37,10 +37,10 @@ class SetupWorkerTest : public ::testing::Test
 
     QSharedPointer<SetupScriptedDevice> add(const QString &sn, int netProtocolSet = 0x30)
     {
-        DeviceSpec spec;
-        spec.sn = sn;
-        spec.netProtocolSet = netProtocolSet;
-        return addDevice(farm_, spec);
+        FakeDeviceTraits traits;
+        traits.sn = sn;
+        traits.netProtocolSet = netProtocolSet;
+        return addDevice(farm_, traits);
     }
 
     void run(SetupCommand cmd, const QVariant &a1 = {}, const QVariant &a2 = {}, const QVariant &a3 = {})
@@ -224,10 +224,10 @@ TEST_F(SetupWorkerTest, OthersRunCheckedItemsInOrderAndStopAtTheFirstFailure)
         DeviceRegistry::clearForTest();
         recorder_.clear();
         const QString sn = QStringLiteral("O-") + QString::fromLatin1(c.name);
-        DeviceSpec spec;
-        spec.sn = sn;
-        spec.password = QStringLiteral("same");
-        auto device = addDevice(farm_, spec);
+        FakeDeviceTraits traits;
+        traits.sn = sn;
+        traits.password = QStringLiteral("same");
+        auto device = addDevice(farm_, traits);
         if (*c.failing)
             farm_.setResult(sn, QString::fromLatin1(c.failing), RetFailed);
         tpl.checkedItems.clear();
@@ -282,11 +282,11 @@ TEST_F(SetupWorkerTest, AccountKeepsTheLoginInStepByStreamProtocol)
     for (const AccountCase &c : cases) {
         SCOPED_TRACE(c.sn);
         const QString sn = QString::fromLatin1(c.sn);
-        DeviceSpec spec;
-        spec.sn = sn;
-        spec.netProtocolSet = c.protocolSet;
-        spec.password = QString::fromLatin1(c.password);
-        auto device = addDevice(farm_, spec);
+        FakeDeviceTraits traits;
+        traits.sn = sn;
+        traits.netProtocolSet = c.protocolSet;
+        traits.password = QString::fromLatin1(c.password);
+        auto device = addDevice(farm_, traits);
         device->setParam(QStringLiteral("198.18.0.9"), 80);
         device->setUserName(QStringLiteral("admin"));
         device->setConnectable(c.connectable);

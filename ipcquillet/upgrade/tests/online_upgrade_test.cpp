@@ -79,11 +79,11 @@ class OnlineUpgradeTest : public ::testing::Test
 
     QSharedPointer<SetupScriptedDevice> add(const QString &sn, const QString &model, const QString &version)
     {
-        DeviceSpec spec;
-        spec.sn = sn;
-        spec.model = model;
-        spec.version = version;
-        return addDevice(farm_, spec);
+        FakeDeviceTraits traits;
+        traits.sn = sn;
+        traits.model = model;
+        traits.version = version;
+        return addDevice(farm_, traits);
     }
 
     void upgrade(const QStringList &sns) { worker_.handleCommand(CMD_ONLINE_UPGRADE_FILE, sns, 0, QVariant()); }

@@ -44,10 +44,10 @@ class UpgradeBatchTest : public ::testing::Test
 
     QSharedPointer<SetupScriptedDevice> add(const QString &sn, const QString &model = QStringLiteral("QC-100"))
     {
-        DeviceSpec spec;
-        spec.sn = sn;
-        spec.model = model;
-        return addDevice(farm_, spec);
+        FakeDeviceTraits traits;
+        traits.sn = sn;
+        traits.model = model;
+        return addDevice(farm_, traits);
     }
 
     void upgrade(const QStringList &sns, int reset, const QString &path)

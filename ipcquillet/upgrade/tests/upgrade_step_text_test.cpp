@@ -102,9 +102,9 @@ TEST(UpgradeWorker, ReportsEveryStepInOrderThenItsResult)
 {
     DeviceRegistry::clearForTest();
     SetupDeviceFarm farm;
-    DeviceSpec spec;
-    spec.sn = QStringLiteral("W1");
-    addDevice(farm, spec);
+    FakeDeviceTraits traits;
+    traits.sn = QStringLiteral("W1");
+    addDevice(farm, traits);
     farm.setUpgradeSteps({{FirmUpRequest, 0},
                           {StartUploadData, 0},
                           {Uploading, 50},
