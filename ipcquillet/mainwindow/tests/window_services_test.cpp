@@ -2,6 +2,7 @@
 // packet-capture question, label hand-off, power and session events, the
 // busy state, results in rows and boxes, and the filter's clear button.
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,9 @@
 #include "main_window_fixture.h"
 #include "session_power_watch.h"
 #include "setup_config.h"
+#include "tool_ota.h"
 #include "update_client_hooks.h"
+#include "update_client_wiring.h"
 
 namespace
 {
@@ -82,6 +85,23 @@ TEST_F(MainWindowTest, VersionNoticesTable)
     EXPECT_EQ(nested.shown.last().title.toInt(), int(MainWindowPrompts::Form::Upgrade));
     MainWindowPrompts::install(&prompts);
     UpdateClientHooks::stopAutoCheck() = nullptr;
+}
+
+TEST_F(MainWindowTest, UpdateClientNoticesReachTheWindowAndItsCallsReachTheClient)
+{
+    appVersionText = "V2.1.0.0";
+    makeWindow();
+    connectUpdateClient(window.get());
+    ASSERT_TRUE(UpdateClientHooks::stopAutoCheck());
+    ASSERT_TRUE(UpdateClientHooks::stopUpgrade());
+    prompts.questionAnswer = QMessageBox::No;
+    emit ToolOTA::Instance()->sig_lastestVersionNotify(QStringLiteral("V3.0.0.0"), true);
+    // Queued: nothing before the event loop runs.
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.texts(), QStringList{"question:A new version has been detected. Do you want to upgrade ?"});
+    UpdateClientHooks::stopAutoCheck() = nullptr;
+    UpdateClientHooks::stopUpgrade() = nullptr;
 }
 
 TEST_F(MainWindowTest, LanguageSwitchAsksOnlyForAnotherLanguage)
