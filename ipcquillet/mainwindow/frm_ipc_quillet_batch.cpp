@@ -27,6 +27,7 @@
 #include "param_template_defaults.h"
 #include "param_template_file.h"
 #include "quihelper.h"
+#include "frm_other_settings.h"
 #include "search_worker_calls.h"
 #include "setup_config.h"
 
@@ -35,7 +36,6 @@ LOG_CATEGORY("main")
 namespace
 {
 constexpr int kSearchSettleMs = 3500;
-constexpr int kOthersItemCount = 10;
 constexpr int kFileConfig = 0;
 constexpr int kFileCustom = 1;
 constexpr int kFileFirmware = 2;
@@ -423,10 +423,7 @@ void FrmIpcQuillet::onIpcRebootedOrReseted(const QString &sn)
 
 void FrmIpcQuillet::updateApplyOthersEnabled()
 {
-    bool any = false;
-    for (int item = 0; item < kOthersItemCount; ++item)
-        any = any || paramTemplate().checkedItems.value(item, false);
-    ui->btnApplyOthers->setEnabled(any);
+    ui->btnApplyOthers->setEnabled(FrmOtherSettings::anyItemChecked());
 }
 
 void FrmIpcQuillet::on_btnImageTest_clicked()
