@@ -23,4 +23,8 @@ target_link_libraries(framesmith_render_gl_test PRIVATE framesmith framesmith_re
 quillet_warnings(framesmith_render_gl_test)
 add_test(NAME framesmith_render_gl
   COMMAND ${PROJECT_SOURCE_DIR}/paneworks/tests/xvfb/run_under_xvfb.sh $<TARGET_FILE:framesmith_render_gl_test>)
-set_tests_properties(framesmith_render_gl PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS xvfb)
+# Memory errors are checked here, leaks not: the X, D-Bus and Mesa libraries
+# under Xvfb keep allocations past exit, and their stacks cannot be told
+# apart (no frame pointers). The variable wins over the program's defaults.
+set_tests_properties(framesmith_render_gl PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS xvfb
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")

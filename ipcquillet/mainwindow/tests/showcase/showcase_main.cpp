@@ -222,6 +222,13 @@ class Showcase : public QObject
 };
 } // namespace
 
+// Qt's X11 platform keeps a D-Bus connection buffer for the life of the
+// process; LeakSanitizer would report it at exit.
+extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char *argv[])
 {
     Options options;
