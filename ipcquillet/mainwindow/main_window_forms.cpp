@@ -23,29 +23,6 @@ LOG_CATEGORY("main")
 
 namespace
 {
-const char *formName(MainWindowPrompts::Form form)
-{
-    switch (form) {
-    case MainWindowPrompts::Form::About:
-        return "FrmAbout";
-    case MainWindowPrompts::Form::SysSettings:
-        return "FrmSysSettings";
-    case MainWindowPrompts::Form::UserLogin:
-        return "FrmUserLogin";
-    case MainWindowPrompts::Form::DevLogin:
-        return "FrmDevLogin";
-    case MainWindowPrompts::Form::IpAddress:
-        return "FrmIPAddress";
-    case MainWindowPrompts::Form::OtherSettings:
-        return "FrmOtherSettings";
-    case MainWindowPrompts::Form::Mismatch:
-        return "FrmMismatch";
-    case MainWindowPrompts::Form::Upgrade:
-        return "FrmUpgrade";
-    }
-    return "?";
-}
-
 // Shows form T in its dialog shell, titled, modal, parent the calling window.
 template <typename T> int runInShell(QWidget *parent, const char *title, int fixedWidth = 0)
 {
@@ -83,6 +60,6 @@ int runMainWindowForm(MainWindowPrompts::Form form, QWidget *parent)
         return upgrade.exec();
     }
     }
-    LOG_WARNING("(frmiqc) %s is not part of this build", formName(form));
+    LOG_WARNING("(frmiqc) unknown form %d", static_cast<int>(form));
     return QDialog::Rejected;
 }
