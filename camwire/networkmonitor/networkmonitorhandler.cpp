@@ -157,12 +157,15 @@ void NetworkMonitorHandler::stop()
 
 void NetworkMonitorHandler::started()
 {
-    ldrpTimer.reset(new QTimer);
-    ldrpTimer->setInterval(kRetryIntervalMs);
-    connect(ldrpTimer.data(), &QTimer::timeout, this, &NetworkMonitorHandler::onLdrpStartBCTimeout);
-    onvifTimer.reset(new QTimer);
-    onvifTimer->setInterval(kRetryIntervalMs);
-    connect(onvifTimer.data(), &QTimer::timeout, this, &NetworkMonitorHandler::onStartOnvifTimeout);
+    {
+        std::lock_guard<std::mutex> lock(timersMutex);
+        ldrpTimer.reset(new QTimer);
+        ldrpTimer->setInterval(kRetryIntervalMs);
+        connect(ldrpTimer.data(), &QTimer::timeout, this, &NetworkMonitorHandler::onLdrpStartBCTimeout);
+        onvifTimer.reset(new QTimer);
+        onvifTimer->setInterval(kRetryIntervalMs);
+        connect(onvifTimer.data(), &QTimer::timeout, this, &NetworkMonitorHandler::onStartOnvifTimeout);
+    }
     if (searchMask & kMaskOnvif)
         OnvifManager::Instance()->start();
     {
@@ -174,12 +177,15 @@ void NetworkMonitorHandler::started()
 
 void NetworkMonitorHandler::finished()
 {
-    if (ldrpTimer)
-        ldrpTimer->stop();
-    if (onvifTimer)
-        onvifTimer->stop();
-    ldrpTimer.reset();
-    onvifTimer.reset();
+    {
+        std::lock_guard<std::mutex> lock(timersMutex);
+        if (ldrpTimer)
+            ldrpTimer->stop();
+        if (onvifTimer)
+            onvifTimer->stop();
+        ldrpTimer.reset();
+        onvifTimer.reset();
+    }
     if (searchMask & kMaskOnvif)
         OnvifManager::Instance()->stop();
     QSharedPointer<NetworkMonitor> monitor;

@@ -7,6 +7,7 @@
 // addresses to the ONVIF discovery), and stops them when the adapter goes.
 
 #include <atomic>
+#include <mutex>
 
 #include <QHash>
 #include <QObject>
@@ -79,6 +80,12 @@ class CAMWIRE_EXPORT NetworkMonitorHandler : public QObject
 
     QThread thread;
     std::atomic<int> searchMask{kMaskSniffer};
+    // The retry timers live on the handler's thread, one run after another:
+    // made when a run starts, dropped when it ends. A restart meets the last
+    // run's drop only through QThread::wait(), a futex inside Qt that the
+    // thread checker cannot see; this lock, taken by both, makes the order
+    // visible to it.
+    std::mutex timersMutex;
     QSharedPointer<QTimer> ldrpTimer;
     QSharedPointer<QTimer> onvifTimer;
 };

@@ -138,6 +138,7 @@ TEST_F(NetworkMonitorTest, FirstPassServesAdaptersPresentAtStartAndMaskSelectsSe
     NetnsPeer peer;
     ASSERT_TRUE(peer.ok()) << peer.error();
     const std::string name = peer.localInterface();
+    LogCapture log;
     // Mask 4: the sniffer only.
     ASSERT_TRUE(NetworkMonitorHandler::instance()->start(4, nullptr, nullptr));
     ASSERT_TRUE(waitUntil([&] { return stateOf(name).snifferStarted; }, 5000));
@@ -147,7 +148,7 @@ TEST_F(NetworkMonitorTest, FirstPassServesAdaptersPresentAtStartAndMaskSelectsSe
 
     // Mask 5 after a restart: the first pass starts the broadcast at once.
     ASSERT_TRUE(NetworkMonitorHandler::instance()->start(5, nullptr, nullptr));
-    ASSERT_TRUE(waitUntil([&] { return stateOf(name).broadcastStarted; }, 1500));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(name).broadcastStarted; }, 1500)) << qPrintable(log.joined());
     EXPECT_TRUE(stateOf(name).snifferStarted);
 }
 
@@ -174,8 +175,9 @@ TEST_F(NetworkMonitorTest, AnAddressChangeMovesTheBroadcastServiceToTheNewAddres
     NetnsPeer peer;
     ASSERT_TRUE(peer.ok()) << peer.error();
     const std::string name = peer.localInterface();
+    LogCapture log;
     ASSERT_TRUE(NetworkMonitorHandler::instance()->start(5, nullptr, nullptr));
-    ASSERT_TRUE(waitUntil([&] { return stateOf(name).broadcastStarted; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(name).broadcastStarted; }, 5000)) << qPrintable(log.joined());
     EXPECT_EQ(stateOf(name).ldrpAddress, QString::fromStdString(peer.localAddress()));
 
     ASSERT_EQ(peer.ipLocal({"addr", "del", peer.localAddress() + "/24", "dev", name}), 0);
@@ -185,7 +187,8 @@ TEST_F(NetworkMonitorTest, AnAddressChangeMovesTheBroadcastServiceToTheNewAddres
             const auto s = stateOf(name);
             return s.broadcastStarted && s.ldrpAddress == QLatin1String("198.18.0.5");
         },
-        8000));
+        8000))
+        << qPrintable(log.joined());
     EXPECT_TRUE(stateOf(name).snifferStarted);
 }
 
@@ -195,6 +198,7 @@ TEST_F(NetworkMonitorTest, AChangeReportedAfterTheMonitorIsGoneLeavesServicesRun
     NetnsPeer peer;
     ASSERT_TRUE(peer.ok()) << peer.error();
     const std::string name = peer.localInterface();
+    LogCapture log;
     ASSERT_TRUE(NetworkMonitorHandler::instance()->start(4, nullptr, nullptr));
     ASSERT_TRUE(waitUntil([&] { return stateOf(name).snifferStarted; }, 5000));
     NetworkMonitorHandler::instance()->stop();
@@ -203,7 +207,7 @@ TEST_F(NetworkMonitorTest, AChangeReportedAfterTheMonitorIsGoneLeavesServicesRun
     // was dropped: merc_ldrp's transports outlive the handler.
     NetworkMonitorHandler::NETWORK_CONNECTION_CHANGED_CALLBACK(false);
     const auto state = stateOf(name);
-    EXPECT_TRUE(state.present);
+    EXPECT_TRUE(state.present) << qPrintable(log.joined());
     EXPECT_TRUE(state.snifferStarted);
 }
 
@@ -231,7 +235,7 @@ TEST_F(NetworkMonitorTest, AnAdapterWithoutIPv4GetsTheSnifferAndItsBroadcastWait
     EXPECT_FALSE(stateOf(name).broadcastStarted);
 
     ASSERT_EQ(peer.ipLocal({"addr", "add", "198.18.0.7/24", "dev", name}), 0);
-    ASSERT_TRUE(waitUntil([&] { return stateOf(name).broadcastStarted; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(name).broadcastStarted; }, 8000)) << qPrintable(log.joined());
     EXPECT_EQ(stateOf(name).ldrpAddress, QLatin1String("198.18.0.7"));
 }
 
@@ -243,7 +247,7 @@ TEST_F(NetworkMonitorTest, EveryIPv4AddressOfAnAdapterIsCarriedInOrder)
     const std::string name = peer.localInterface();
     LogCapture log;
     ASSERT_TRUE(NetworkMonitorHandler::instance()->start(5, nullptr, nullptr));
-    ASSERT_TRUE(waitUntil([&] { return stateOf(name).broadcastStarted; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(name).broadcastStarted; }, 5000)) << qPrintable(log.joined());
 
     ASSERT_EQ(peer.ipLocal({"addr", "add", "198.18.1.1/16", "dev", name}), 0);
     ASSERT_TRUE(waitUntil([&] { return stateOf(name).adapter.addresses.size() == 2; }, 5000));
