@@ -10,6 +10,7 @@
 
 #include "fake_net_device.h"
 #include "rtsp_test_server.h"
+#include "wait/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,18 +54,7 @@ int logCount(const QString &text)
     return n;
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
+using quillet::test::waitUntil;
 
 // An FFmpeg stream thread with its URL and reported encoding set by the test.
 class ScriptedThread : public FFmpegVideoThread
