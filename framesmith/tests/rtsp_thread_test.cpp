@@ -142,7 +142,23 @@ QString probeStreams(const QString &file)
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().replace('\n', ',');
 }
 
-class RtspThreadTest : public testing::Test
+// Every test reads the log lines of its own run.
+class LogTapTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        {
+            QMutexLocker lock(&g_logMutex);
+            g_log.clear();
+        }
+        framesmith::setLogTap(&captureLog);
+    }
+    void TearDown() override { framesmith::setLogTap(nullptr); }
+};
+
+// The stream tests share one server, started once per test program.
+class RtspThreadTest : public LogTapTest
 {
   protected:
     static void SetUpTestSuite()
@@ -165,15 +181,6 @@ class RtspThreadTest : public testing::Test
         delete server_;
         server_ = nullptr;
     }
-    void SetUp() override
-    {
-        {
-            QMutexLocker lock(&g_logMutex);
-            g_log.clear();
-        }
-        framesmith::setLogTap(&captureLog);
-    }
-    void TearDown() override { framesmith::setLogTap(nullptr); }
 
     static RtspTestServer *server_;
     static RtspTestServer::DefaultClips clips_;
@@ -376,7 +383,10 @@ TEST_F(RtspThreadTest, LiveThreadTakesItsDeviceUrlAndLogsNoCredentials)
     }
 }
 
-TEST_F(RtspThreadTest, LiveThreadUrlIndexAndRecordingNames)
+// No stream is opened here, so no server is started.
+using RtspLiveThreadNames = LogTapTest;
+
+TEST_F(RtspLiveThreadNames, UrlIndexAndRecordingNames)
 {
     auto fake = QSharedPointer<FakeNetDevice>::create(TransportRtsp, 2, 4);
     KDevSrchUserData record = fake->getUserData();
