@@ -12,5 +12,6 @@ if(TARGET fake_tavo_lan AND TARGET netns_gtest_main)
       lan/lan_burst_test.cpp
     LIBS tavolink_internal fake_tavo_lan netns_gtest_main quillet_wait
     ROOT
-    TIMEOUT 180)
+    TIMEOUT 180
+    COST 5)
 endif()
