@@ -1,8 +1,11 @@
-# quillet_add_gtest(<name> SOURCES ... [LIBS ...] [ROOT] [TIMEOUT s] [LABELS ...])
+# quillet_add_gtest(<name> SOURCES ... [LIBS ...] [ROOT] [TIMEOUT s] [COST s] [LABELS ...])
 # One GoogleTest executable under ctest. ROOT marks tests that make network
 # namespaces: they skip themselves without root. Widgets run offscreen.
+# COST: about how many seconds each test of the executable takes; ctest -j
+# starts the costly ones first, so that they do not end a run alone. Once a
+# tree has run, ctest keeps measured times of its own and uses those.
 function(quillet_add_gtest name)
-  cmake_parse_arguments(ARG "ROOT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "ROOT" "TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Tests that make network namespaces bring their own main().
   set(main_lib GTest::gtest_main)
@@ -26,6 +29,9 @@ function(quillet_add_gtest name)
   set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(labels)
     list(APPEND props LABELS "${labels}")
+  endif()
+  if(ARG_COST)
+    list(APPEND props COST ${ARG_COST})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -12,6 +12,7 @@ if(TARGET fake_netdevice AND TARGET rtsp_test_server)
       ${FRAMESMITH_FFMPEG_DIR}/ffmpeg_helper.cpp ${FRAMESMITH_FFMPEG_DIR}/ffmpeg_helper.h
       ${FRAMESMITH_FFMPEG_DIR}/ffmpeg_video_thread.cpp ${FRAMESMITH_FFMPEG_DIR}/ffmpeg_video_thread.h
       ${FRAMESMITH_FFMPEG_DIR}/ff_rtsp_live_thread.cpp ${FRAMESMITH_FFMPEG_DIR}/ff_rtsp_live_thread.h
-    LIBS framesmith fake_netdevice rtsp_test_server paneworks Qt5::Network
-    TIMEOUT 300)
+    LIBS framesmith fake_netdevice rtsp_test_server paneworks quillet_wait Qt5::Network
+    TIMEOUT 300
+    COST 20)
 endif()

@@ -10,6 +10,7 @@
 
 #include "fake_net_device.h"
 #include "rtsp_test_server.h"
+#include "wait/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,18 +54,7 @@ int logCount(const QString &text)
     return n;
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
+using quillet::test::waitUntil;
 
 // An FFmpeg stream thread with its URL and reported encoding set by the test.
 class ScriptedThread : public FFmpegVideoThread
@@ -152,7 +142,23 @@ QString probeStreams(const QString &file)
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().replace('\n', ',');
 }
 
-class RtspThreadTest : public testing::Test
+// Every test reads the log lines of its own run.
+class LogTapTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        {
+            QMutexLocker lock(&g_logMutex);
+            g_log.clear();
+        }
+        framesmith::setLogTap(&captureLog);
+    }
+    void TearDown() override { framesmith::setLogTap(nullptr); }
+};
+
+// The stream tests share one server, started once per test program.
+class RtspThreadTest : public LogTapTest
 {
   protected:
     static void SetUpTestSuite()
@@ -175,15 +181,6 @@ class RtspThreadTest : public testing::Test
         delete server_;
         server_ = nullptr;
     }
-    void SetUp() override
-    {
-        {
-            QMutexLocker lock(&g_logMutex);
-            g_log.clear();
-        }
-        framesmith::setLogTap(&captureLog);
-    }
-    void TearDown() override { framesmith::setLogTap(nullptr); }
 
     static RtspTestServer *server_;
     static RtspTestServer::DefaultClips clips_;
@@ -386,7 +383,10 @@ TEST_F(RtspThreadTest, LiveThreadTakesItsDeviceUrlAndLogsNoCredentials)
     }
 }
 
-TEST_F(RtspThreadTest, LiveThreadUrlIndexAndRecordingNames)
+// No stream is opened here, so no server is started.
+using RtspLiveThreadNames = LogTapTest;
+
+TEST_F(RtspLiveThreadNames, UrlIndexAndRecordingNames)
 {
     auto fake = QSharedPointer<FakeNetDevice>::create(TransportRtsp, 2, 4);
     KDevSrchUserData record = fake->getUserData();

@@ -10,7 +10,8 @@ if(TARGET fake_tavo_lan AND TARGET netns_gtest_main)
       lan/lan_adapter_test.cpp
       lan/lan_dispatch_test.cpp
       lan/lan_burst_test.cpp
-    LIBS tavolink_internal fake_tavo_lan netns_gtest_main
+    LIBS tavolink_internal fake_tavo_lan netns_gtest_main quillet_wait
     ROOT
-    TIMEOUT 180)
+    TIMEOUT 180
+    COST 5)
 endif()

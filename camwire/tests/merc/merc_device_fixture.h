@@ -20,6 +20,7 @@
 #include "knetsdk_impl.h"
 #include "merc.h"
 #include "merc_wire.h"
+#include "wait/wait_until.h"
 
 namespace merc_device_test
 {
@@ -76,16 +77,7 @@ inline KDevSrchUserData mercRecord(const char *softwareVersion = "V1.12.55")
     return r;
 }
 
-template <typename Predicate> bool waitUntil(Predicate done, int timeoutMs = 3000)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using quillet::test::waitUntil;
 
 // The SDK, a fake device and a MERC device pointed at it (not connected).
 class MercDeviceTest : public ::testing::Test

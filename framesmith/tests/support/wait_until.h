@@ -1,24 +1,16 @@
 #pragma once
-// Waits for a condition, polling every 10 ms, up to a generous bound; the
-// bound only stops a broken test, it is never what a test measures.
-#include <functional>
+// framesmith's tests find the shared wait helper under this name through
+// their support folder. Their bound stays 20 s: decoding under the
+// sanitizers is slow, and the bound only stops a broken test.
+#include "../../../tests/support/wait/wait_until.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
+#include <utility>
+
+template <typename Condition> bool waitUntil(Condition &&condition, int timeoutMs = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return true;
+    return quillet::test::waitUntil(std::forward<Condition>(condition), timeoutMs);
 }
 
 // The application object some Qt parts need (event loops of other threads);

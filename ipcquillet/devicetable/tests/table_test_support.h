@@ -11,6 +11,7 @@
 
 #include "fake_net_device.h"
 #include "knet_device.h"
+#include "wait/wait_until.h"
 
 struct TableCamera {
     TableCamera(const QString &sn_, const QString &ip_, KChannelStatus status_ = ChannelConnected,
@@ -27,8 +28,8 @@ struct TableCamera {
     QString qrCode;
 };
 
-// Processes events until `done` holds or `timeoutMs` passes.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+// Processes events until a condition holds or a bound passes.
+using quillet::test::waitUntil;
 
 class TableTest : public ::testing::Test
 {

@@ -15,17 +15,19 @@ namespace
 
 using xlsx_test::runPython;
 
-// Writes a workbook at argv[1] from rows given as JSON in argv[2]; a row is
-// a list of cells, None for an empty cell.
+// Writes a workbook at each path argument from rows given as JSON in the
+// argument after it (path, rows, path, rows...); a row is a list of cells,
+// None for an empty cell. One interpreter writes all workbooks of a table.
 const char *kWriteRows = R"PY(
 import sys, json, openpyxl
-wb = openpyxl.Workbook()
-ws = wb.active
-for r, row in enumerate(json.loads(sys.argv[2]), start=1):
-    for c, value in enumerate(row, start=1):
-        if value is not None:
-            ws.cell(r, c, value)
-wb.save(sys.argv[1])
+for path, rows in zip(sys.argv[1::2], sys.argv[2::2]):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    for r, row in enumerate(json.loads(rows), start=1):
+        for c, value in enumerate(row, start=1):
+            if value is not None:
+                ws.cell(r, c, value)
+    wb.save(path)
 )PY";
 
 // Prints the used column of rows 2.. as seen by openpyxl.
@@ -48,9 +50,11 @@ class GB28181ExcelHelperTest : public ::testing::Test
         path_ = dir_.filePath(QStringLiteral("gb28181.xlsx"));
     }
 
-    void writeRows(const QString &json)
+    void writeRows(const QString &json) { writeWorkbooks({path_, json}); }
+    // path, rows, path, rows...
+    void writeWorkbooks(const QStringList &pathsAndRows)
     {
-        const auto r = runPython(QString::fromUtf8(kWriteRows), {path_, json});
+        const auto r = runPython(QString::fromUtf8(kWriteRows), pathsAndRows);
         ASSERT_EQ(r.exitCode, 0) << qPrintable(r.output);
     }
 
@@ -91,10 +95,17 @@ TEST_F(GB28181ExcelHelperTest, OpenChecksTheRowsAndEachHeader)
         {"column 4", withHeader(4, "视频通道编码ID "), 5},
         {"column 5", withHeader(5, "used"), 6},
     };
+    QStringList pathsAndRows;
+    for (const Case &c : cases) {
+        if (!c.rows.isEmpty())
+            pathsAndRows << dir_.filePath(QString::fromUtf8(c.name) + QStringLiteral(".xlsx")) << c.rows;
+    }
+    ASSERT_NO_FATAL_FAILURE(writeWorkbooks(pathsAndRows));
     for (const Case &c : cases) {
         QFile::remove(path_);
-        if (!c.rows.isEmpty())
-            writeRows(c.rows);
+        if (!c.rows.isEmpty()) {
+            ASSERT_TRUE(QFile::rename(dir_.filePath(QString::fromUtf8(c.name) + QStringLiteral(".xlsx")), path_));
+        }
         EXPECT_EQ(helper_.open(path_), c.failure == GB28181ExcelHelper::NoFailure) << c.name;
         EXPECT_EQ(helper_.lastOpenFailure(), c.failure) << c.name;
         EXPECT_EQ(helper_.isOpen(), c.failure == GB28181ExcelHelper::NoFailure) << c.name;

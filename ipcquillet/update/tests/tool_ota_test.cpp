@@ -4,11 +4,11 @@
 #include "feed_signer.h"
 #include "tool_ota.h"
 #include "update_trust.h"
+#include "wait/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -58,18 +58,7 @@ class Reports : public QObject
     int aborts = 0;
 };
 
-bool waitUntil(const std::function<bool()> &condition, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QTest::qWait(10);
-    }
-    return true;
-}
+using quillet::test::waitUntil;
 
 class UpdateClient : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include "frm_upgrade.h"
 #include "quimodal_seam.h"
 #include "tool_ota.h"
+#include "wait/wait_until.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -54,13 +55,6 @@ class UrlCatcher : public QObject
 
 namespace
 {
-void waitFor(const std::function<bool()> &condition)
-{
-    for (int round = 0; round < 500 && !condition(); ++round) {
-        QTest::qWait(10);
-    }
-}
-
 class UpgradeDialog : public ::testing::Test
 {
   protected:
@@ -91,7 +85,7 @@ TEST_F(UpgradeDialog, ShowingStartsTheDownloadAndTheFormMatches)
     EXPECT_TRUE(dialog_->findChild<QLabel *>(QStringLiteral("QUILabIco"))->isHidden());
     EXPECT_EQ(bar_->value(), 0);
     dialog_->show();
-    waitFor([this] { return client_.starts.load() == 1; });
+    quillet::test::waitUntil([this] { return client_.starts.load() == 1; }, 5000);
     EXPECT_EQ(client_.starts.load(), 1);
 }
 

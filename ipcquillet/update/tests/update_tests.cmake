@@ -10,5 +10,5 @@ quillet_add_gtest(ipcquillet_update_test
     ${CMAKE_CURRENT_LIST_DIR}/update_feed_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tool_ota_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/update_dialogs_test.cpp
-  LIBS ipcquillet_core Qt5::Test OpenSSL::Crypto
+  LIBS ipcquillet_core quillet_wait Qt5::Test OpenSSL::Crypto
   TIMEOUT 120)

@@ -13,10 +13,11 @@
 #include "fake_search_source.h"
 #include "ipc_event.h"
 #include "scripted_device_farm.h"
+#include "wait/wait_until.h"
 
-// Processes events until `done` holds or `timeoutMs` passes; the bound only
-// ends a test that has already failed.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+// Processes events until a condition holds; the bound only ends a test that
+// has already failed.
+using quillet::test::waitUntil;
 // Keeps the event loop going for a while (for checks that nothing happens).
 void spinFor(int ms);
 

@@ -11,7 +11,7 @@ quillet_add_gtest(ipcquillet_workers_test
     ${CMAKE_CURRENT_LIST_DIR}/daemon_worker_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/search_worker_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/netsdk_worker_test.cpp
-  LIBS ipcquillet_core fake_netdevice_workers Qt5::Test)
+  LIBS ipcquillet_core fake_netdevice_workers quillet_wait Qt5::Test)
 set_target_properties(ipcquillet_workers_test PROPERTIES AUTOMOC ON)
 
 # End to end on the real device library against fake cameras in a network
@@ -22,7 +22,7 @@ if(TARGET fake_tavo AND TARGET fake_tavo_lan AND TARGET netns_gtest_main)
       ${CMAKE_CURRENT_LIST_DIR}/workers_netns_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/workers_test_support.h
       ${CMAKE_CURRENT_LIST_DIR}/workers_test_support.cpp
-    LIBS ipcquillet_core fake_netdevice_workers fake_tavo fake_tavo_lan netns_gtest_main Qt5::Test
+    LIBS ipcquillet_core fake_netdevice_workers fake_tavo fake_tavo_lan netns_gtest_main quillet_wait Qt5::Test
     ROOT
     TIMEOUT 90)
 endif()

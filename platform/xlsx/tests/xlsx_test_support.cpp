@@ -53,7 +53,11 @@ PythonResult runPython(const QString &script, const QStringList &args)
 
 bool haveOpenpyxl()
 {
-    return runPython(QStringLiteral("import openpyxl\n")).exitCode == 0;
+    // Finding the module is enough here and, unlike importing it, costs the
+    // interpreter's start only: every test of a workbook asks once.
+    return runPython(QStringLiteral("import importlib.util, sys\n"
+                                    "sys.exit(0 if importlib.util.find_spec('openpyxl') else 1)\n"))
+               .exitCode == 0;
 }
 
 } // namespace xlsx_test

@@ -91,17 +91,6 @@ bool LogRecorder::waitForLine(const std::string &part, int timeoutMs)
     return waitUntil([&] { return hasLine(part); }, timeoutMs);
 }
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 std::string ipOf(const tav_lan_addr_s &addr)
 {
     char text[INET_ADDRSTRLEN] = {};

@@ -7,6 +7,7 @@
 #include "netns_peer.h"
 #include "tav_lan_transport.h"
 #include "tavolink.h"
+#include "wait/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ class LogRecorder
     std::vector<std::string> lines_;
 };
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 3000);
+using quillet::test::waitUntil;
 
 std::string ipOf(const tav_lan_addr_s &addr);
 uint16_t portOf(const tav_lan_addr_s &addr);

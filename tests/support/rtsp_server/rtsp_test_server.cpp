@@ -1,7 +1,11 @@
 #include "rtsp_test_server.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcessEnvironment>
+
+#include <functional>
 
 namespace quillet::test
 {
@@ -91,24 +95,68 @@ RtspTestServer::~RtspTestServer()
 
 bool RtspTestServer::makeDefaultClips(DefaultClips *clips, QString *error)
 {
-    const QString dir = dir_.path();
-    DefaultClips made{dir + "/clip.264", dir + "/clip.265", dir + "/clip.alaw", dir + "/change.264"};
+    // The clips are the same for every test program of a build tree: made
+    // once, by whichever test gets there first, they are shared (encoding
+    // them takes longer than most of the tests that play them). The lock
+    // keeps tests that start together from making them twice, and a clip
+    // appears under its name only once it is whole. The names carry
+    // everything the clips are made from, so a changed shape is a new clip.
+    const QString dir = QStringLiteral(RTSP_TEST_CLIP_CACHE);
+    if (!QDir().mkpath(dir)) {
+        if (error)
+            *error = QStringLiteral("cannot make %1").arg(dir);
+        return false;
+    }
+    QLockFile lock(dir + QStringLiteral("/making.lock"));
+    // Making the clips may take minutes on a loaded machine: the lock is stale
+    // only when its process is gone, never by age.
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(300000)) {
+        if (error)
+            *error = QStringLiteral("cannot lock %1: %2").arg(dir).arg(lock.error());
+        return false;
+    }
     ClipShape shape;
     ClipShape first;
     first.seconds = 2;
     ClipShape second;
     second.width = 352;
     second.height = 288;
-    if (!QFile::exists(made.h264) && !makeH264Clip(made.h264, shape, error))
-        return false;
-    if (!QFile::exists(made.h265) && !makeH265Clip(made.h265, shape, error))
-        return false;
-    if (!QFile::exists(made.alaw) && !makeAlawClip(made.alaw, shape.seconds, error))
-        return false;
-    if (!QFile::exists(made.sizeChange) && !makeH264SizeChangeClip(made.sizeChange, first, second, error))
-        return false;
-    *clips = made;
-    return true;
+    auto name = [](const ClipShape &c) {
+        return QStringLiteral("%1x%2-%3fps-%4s-gop%5")
+            .arg(c.width)
+            .arg(c.height)
+            .arg(c.frameRate)
+            .arg(c.seconds)
+            .arg(c.gop);
+    };
+    const DefaultClips made{dir + "/clip-" + name(shape) + ".264", dir + "/clip-" + name(shape) + ".265",
+                            dir + QStringLiteral("/clip-8000hz-%1s.alaw").arg(shape.seconds),
+                            dir + "/change-" + name(first) + "-" + name(second) + ".264"};
+    auto ready = [&](const QString &path, const std::function<bool(const QString &)> &make) {
+        if (QFile::exists(path))
+            return true;
+        const QString part = path + QStringLiteral(".part");
+        QFile::remove(part);
+        if (!make(part))
+            return false;
+        if (!QFile::rename(part, path)) {
+            if (error)
+                *error = QStringLiteral("cannot rename %1").arg(part);
+            return false;
+        }
+        return true;
+    };
+    // The elementary-stream formats are given on the command line, so the
+    // ".part" names need no extension of their own.
+    const bool ok =
+        ready(made.h264, [&](const QString &p) { return makeH264Clip(p, shape, error); }) &&
+        ready(made.h265, [&](const QString &p) { return makeH265Clip(p, shape, error); }) &&
+        ready(made.alaw, [&](const QString &p) { return makeAlawClip(p, shape.seconds, error); }) &&
+        ready(made.sizeChange, [&](const QString &p) { return makeH264SizeChangeClip(p, first, second, error); });
+    if (ok)
+        *clips = made;
+    return ok;
 }
 
 bool RtspTestServer::start(const QList<Mount> &mounts, QString *error)

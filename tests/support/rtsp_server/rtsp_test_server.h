@@ -68,7 +68,8 @@ class RtspTestServer
     // A folder for clips that lives as long as the object.
     QString clipDir() const { return dir_.path(); }
 
-    // The ready clips of the default set, made once per object on first use:
+    // The ready clips of the default set, made once per build tree on first
+    // use and shared by every test (never change them):
     // h264 (10 s), h265 (10 s), alaw (10 s), a size change (2 s + 10 s).
     struct DefaultClips {
         QString h264, h265, alaw, sizeChange;

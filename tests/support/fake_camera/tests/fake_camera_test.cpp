@@ -3,6 +3,7 @@
 #include "netns_isolation.h"
 #include "netns_peer.h"
 #include "process_runner.h"
+#include "wait/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -64,16 +65,7 @@ bool firstBytesArrive(int fd)
     return poll(&p, 1, 5000) == 1 && recv(fd, &byte, 1, MSG_PEEK) == 1;
 }
 
-template <typename Condition> bool waitUntil(Condition condition, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using quillet::test::waitUntil;
 
 TEST(FakeCameraProgram, ClosedSessionsLeaveNoSocketInCloseWait)
 {
