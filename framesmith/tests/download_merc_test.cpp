@@ -66,6 +66,45 @@ TEST_F(MercDownloadTest, EndMarkerEndsTheDownloadWithANamedMp4)
     EXPECT_LT(seconds, 4.2);
 }
 
+// Files split at the first key frame past the length limit (that frame ends
+// the name of the file it closes); a file that
+// runs past midnight starts at 00:00:00 of the download's start date.
+TEST_F(MercDownloadTest, FilesSplitByLengthAndNamedAcrossMidnight)
+{
+    struct Case {
+        const char *name;
+        int saveInterval;
+        QTime firstFrame;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {"key frames at 0, 1, 2, 3 s; limit 1 s",
+         1,
+         QTime(8, 0),
+         {QStringLiteral("20240105T080000_20240105T080002_0.mp4"),
+          QStringLiteral("20240105T080002_20240105T080003_0.mp4")}},
+        {"past midnight", -1, QTime(23, 59, 58), {QStringLiteral("20240105T000000_20240105T000001_0.mp4")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(vodDir()).removeRecursively();
+        fake->setVodStream(
+            recording(10, QDateTime(recordingBegin().date(), c.firstFrame, Qt::UTC).toMSecsSinceEpoch()));
+        MERCVodDLThread dl;
+        configure(dl);
+        dl.setSaveInterval(c.saveInterval);
+        QSignalSpy finished(&dl, &AbstractVideoDLThread::sig_downloadFinsh);
+        dl.startDL();
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 60000));
+        ASSERT_TRUE(dl.wait(20000));
+        EXPECT_TRUE(finished.at(0).at(0).toBool());
+        const QStringList files = QDir(vodDir()).entryList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Name);
+        EXPECT_EQ(files, c.files);
+        for (const QString &file : files)
+            EXPECT_GT(probeDuration(QDir(vodDir()).filePath(file)), 1.5) << file.toStdString();
+    }
+}
+
 TEST_F(MercDownloadTest, IdleDeviceEndsTheDownloadAfterItsEmptyReads)
 {
     FakeMercDevice::VodStream silent;
