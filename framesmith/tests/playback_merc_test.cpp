@@ -2,10 +2,16 @@
 // MERC device: start, pictures and position until the end marker; pause,
 // resume, seek back and speed passed on to the device; the connection
 // limit; calls out of order.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "framesmith_clock.h"
 #include "fs_log_capture.h"
 #include "merc_vod_thread.h"
 #include "merc_vod_widget.h"
@@ -160,6 +166,30 @@ TEST_F(MercVodWidgetTest, StopThenStartUsesANewThread)
     EXPECT_TRUE(first.isNull() || !first->isRunning());
     ASSERT_TRUE(waitUntil([&] { return playFinish.count() == 2; }, 60000)) << "plays to the end";
     EXPECT_EQ(countReceived(wire::CmdVodStart), 2);
+}
+
+TEST_F(MercVodWidgetTest, SnapshotIsNamedAfterTheRecordingTime)
+{
+    fake->setVodStream(recording(20));
+    QTemporaryDir dir;
+    MERCVodWidget widget;
+    QSignalSpy snapped(&widget, &AbstractVideoWidget::snapImage);
+    startWidget(widget);
+    ASSERT_TRUE(waitUntil([&] { return !widget.getImage().isNull(); }));
+    widget.snap(dir.path(), true);
+    ASSERT_TRUE(waitUntil([&] { return snapped.count() == 1; }));
+    const QString name = snapped.at(0).at(1).toString();
+    const QString folder =
+        QDir(dir.path())
+            .absoluteFilePath(framesmith::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd")) +
+                              QStringLiteral("/vod"));
+    EXPECT_EQ(QFileInfo(name).absolutePath(), folder);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^20240105T08000[0-3]_0\\.jpg$"))
+                    .match(QFileInfo(name).fileName())
+                    .hasMatch())
+        << name.toStdString();
+    EXPECT_EQ(QImage(name).size(), QSize(320, 240));
+    widget.stop();
 }
 
 TEST_F(MercVodWidgetTest, ConnectionLimitEndsThePlayback)
