@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -121,6 +122,7 @@ void FakeMercDevice::stop()
     stopping_ = true;
     if (acceptThread_.joinable())
         acceptThread_.join();
+    stopVodSenders();
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -469,6 +471,8 @@ void FakeMercDevice::followUp(Session &session, const Received &request)
         }
         return;
     }
+    if (vodFollowUp(session, request))
+        return;
     if (request.command == wire::CmdVodResume) {
         VodStream stream;
         {
@@ -706,6 +710,156 @@ bool FakeMercDevice::waitReceived(size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= count; });
+}
+
+} // namespace quillet::test
+
+// ---- paced playback and download streams ----
+
+namespace quillet::test
+{
+
+struct FakeMercDevice::VodSender {
+    std::shared_ptr<Session> session;
+    uint8_t channel = 0;
+    uint32_t id = 0;
+    VodStream stream;
+    std::atomic<bool> paused{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<int64_t> seekTo{-1}; // ms since the epoch, -1: none
+};
+
+namespace
+{
+
+// "yyyyMMddTHHmmss" as UTC milliseconds since the epoch; -1 when unreadable.
+int64_t compactTimeMs(const std::string &text)
+{
+    std::tm t{};
+    if (text.size() != 15 || text[8] != 'T' ||
+        std::sscanf(text.c_str(), "%4d%2d%2dT%2d%2d%2d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                    &t.tm_sec) != 6)
+        return -1;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    return int64_t(timegm(&t)) * 1000;
+}
+
+std::string jsonText(const std::string &json, const std::string &key)
+{
+    const std::string quoted = "\"" + key + "\":\"";
+    const size_t at = json.find(quoted);
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = at + quoted.size();
+    const size_t end = json.find('"', begin);
+    return end == std::string::npos ? std::string() : json.substr(begin, end - begin);
+}
+
+} // namespace
+
+bool FakeMercDevice::vodFollowUp(Session &session, const Received &request)
+{
+    const uint32_t id = uint32_t(request.arg1);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto running = vodSenders_.find(id);
+    const bool known = running != vodSenders_.end();
+    switch (request.command) {
+    case wire::CmdVodPause:
+        if (known)
+            running->second->paused = true;
+        return known;
+    case wire::CmdVodSeek:
+        if (known)
+            running->second->seekTo = compactTimeMs(jsonText(request.body, "SeekTime"));
+        return known;
+    case wire::CmdVodStop:
+    case wire::CmdVodDownloadStop:
+        if (known) {
+            running->second->stopped = true;
+            vodSenders_.erase(running);
+        }
+        return known;
+    case wire::CmdVodResume:
+        break;
+    default:
+        return false;
+    }
+    if (known) {
+        running->second->paused = false;
+        return true;
+    }
+    if (!vodStreamSet_ || vodStream_.frameIntervalMs <= 0)
+        return false;
+    auto sender = std::make_shared<VodSender>();
+    for (const auto &s : sessions_)
+        if (s.get() == &session)
+            sender->session = s;
+    if (!sender->session)
+        return false;
+    sender->channel = request.channel;
+    sender->id = id;
+    sender->stream = vodStream_;
+    vodSenders_[id] = sender;
+    vodSenderThreads_.emplace_back([this, sender] { runVodSender(sender); });
+    return true;
+}
+
+void FakeMercDevice::runVodSender(const std::shared_ptr<VodSender> &sender)
+{
+    wire::Header h;
+    h.type = uint8_t(wire::MsgType::VodFrame);
+    h.channel = sender->channel;
+    const auto &frames = sender->stream.frames;
+    size_t next = 0;
+    while (!stopping_ && !sender->stopped) {
+        if (sender->paused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        const int64_t seek = sender->seekTo.exchange(-1);
+        if (seek >= 0) {
+            next = frames.size();
+            for (size_t i = 0; i < frames.size(); ++i)
+                if (frames[i].type == 0 && int64_t(frames[i].timestamp) >= seek) {
+                    next = i;
+                    break;
+                }
+        }
+        if (next >= frames.size()) {
+            if (sender->stream.endMarker) {
+                const auto body = mediaBody(sender->id, Frame{});
+                sendOn(*sender->session, wire::encodeMessage(h, body.data(), body.size()));
+            }
+            return;
+        }
+        const auto body = mediaBody(sender->id, frames[next++]);
+        sendOn(*sender->session, wire::encodeMessage(h, body.data(), body.size()));
+        waitInterruptible(sender->stream.frameIntervalMs);
+    }
+}
+
+void FakeMercDevice::stopVodSenders()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto &entry : vodSenders_)
+            entry.second->stopped = true;
+        vodSenders_.clear();
+        threads.swap(vodSenderThreads_);
+    }
+    for (auto &t : threads)
+        t.join();
+}
+
+std::vector<int> FakeMercDevice::vodSpeeds() const
+{
+    std::vector<int> speeds;
+    for (const auto &r : received())
+        if (r.command == wire::CmdVodSetSpeed)
+            speeds.push_back(jsonNumber(r.body, "Speed", -1));
+    return speeds;
 }
 
 } // namespace quillet::test

@@ -108,6 +108,11 @@ class FakeMercDevice
     struct VodStream {
         std::vector<Frame> frames;
         bool endMarker = true;
+        // 0: every frame at once. Above 0: frames this far apart from a
+        // sender of their own that follows pause, resume (of a running
+        // session), seek (to the first key frame at or after the time) and
+        // stop of that session.
+        int frameIntervalMs = 0;
     };
 
     FakeMercDevice();
@@ -157,8 +162,18 @@ class FakeMercDevice
     std::vector<uint8_t> talkData() const;
     bool waitTalkData(size_t bytes, int timeoutMs) const;
 
+    // Speeds asked of playback sessions so far (command 0x0A06), in order.
+    std::vector<int> vodSpeeds() const;
+
   private:
     struct Session;
+    struct VodSender;
+
+    // The paced stream of a resumed session; false when the stream is not
+    // paced (the caller sends it at once).
+    bool vodFollowUp(Session &session, const Received &request);
+    void runVodSender(const std::shared_ptr<VodSender> &sender);
+    void stopVodSenders();
 
     void acceptLoop();
     void sessionLoop(const std::shared_ptr<Session> &session);
@@ -192,6 +207,8 @@ class FakeMercDevice
     std::map<uint8_t, Recordings> recordings_;
     VodStream vodStream_;
     bool vodStreamSet_ = false;
+    std::map<uint32_t, std::shared_ptr<VodSender>> vodSenders_;
+    std::vector<std::thread> vodSenderThreads_;
     std::vector<uint8_t> talk_;
     int loggedIn_ = 0;
     int byes_ = 0;
