@@ -5,12 +5,14 @@
 
 #include <QList>
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
 #include "fake_ws_discovery.h"
 #include "netns_peer.h"
 #include "onvif_test_app.h"
+#include "onvif_search.h"
 #include "onvifmanager.h"
 
 using quillet::test::FakeProbe;
@@ -184,12 +186,26 @@ TEST(OnvifManagerThread, NotIPv4LocalAddressStartsNothing)
     ensureOnvifTestApp();
     OnvifManager manager;
     manager.start();
-    bool result = true;
+    std::atomic<bool> result{true};
     manager.doAddLocalIP("not-an-address");
     QMetaObject::invokeMethod(
         &manager, [&] { result = manager.doSearch(); }, Qt::BlockingQueuedConnection);
-    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.load());
     manager.stop();
+}
+
+TEST(OnvifSearchBind, AddressNotOnThisHostReportsTheError)
+{
+    ensureOnvifTestApp();
+    OnvifSearch search;
+    QStringList errors;
+    QObject::connect(&search, &OnvifSearch::receiveError, [&](const QString &text) { errors << text; });
+    EXPECT_FALSE(search.search("198.18.77.77"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("绑定组播 -> 失败: "))) << errors[0].toStdString();
+    errors.clear();
+    EXPECT_FALSE(search.search("fe80::1"));
+    EXPECT_TRUE(errors.isEmpty()) << "an address that is not IPv4 fails without a message";
 }
 
 } // namespace
