@@ -35,10 +35,10 @@ TEST(KNetDeviceProtocol, ImplementationFollowsTheCommandProtocol)
         KNetDevice device(static_cast<KLanP2PCmdProto>(c.proto), 1, 2);
         EXPECT_EQ(device.getCmdProtocol(), c.proto);
         // Operations of the protocol reach the implementation: the TAVO and
-        // MERC ones answer 13 while the SDK is not started, the ONVIF one is
-        // not protocol-complete and answers 15; others answer at once.
+        // MERC ones answer 13 while the SDK is not started; the ONVIF one
+        // keeps no connection, so connecting only marks it connected.
         const bool deviceProtocol = c.tavo || c.merc;
-        const KRetError reached = deviceProtocol ? RetNotInited : RetUnsupported;
+        const KRetError reached = deviceProtocol ? RetNotInited : RetSuccess;
         EXPECT_EQ(device.openStream(0, 0, 5000), c.tavo ? RetNotInited : RetNotThisProtocol) << c.proto;
         EXPECT_EQ(device.resetConnectParam(), c.tavo ? RetNotInited : RetNotThisProtocol);
         EXPECT_EQ(device.vodStart(0, VodStartPara()), c.merc ? RetNotInited : RetNotThisProtocol) << c.proto;
