@@ -14,21 +14,8 @@
 #include <QThread>
 
 #include "camwire_global.h"
+#include "onvif_device_info.h"
 
-struct CAMWIRE_EXPORT OnvifDeviceInfo {
-    QString onvifAddr;
-    QString ip;
-    QString name;
-    QString location;
-    QString hardware;
-    QString manufacturer;
-    QString model;
-    QString firmwareVersion;
-    QString serialNumber;
-    QString hardwareId;
-};
-
-Q_DECLARE_METATYPE(OnvifDeviceInfo)
 
 class CAMWIRE_EXPORT OnvifManager : public QObject
 {
