@@ -1,8 +1,10 @@
 #include "onvif_devicemgmt_base.h"
 
 #include "onvif_devicemgmt_call.h"
+#include "onvif_text.h"
 #include "onvif_devicemgmt_device.h"
 #include "onvif_request.h"
+#include "onvif_soap.h"
 
 OnvifBase::OnvifBase(OnvifDevice *device) : QObject(device), device(device) {}
 
@@ -10,7 +12,7 @@ bool OnvifBase::getCapabilities()
 {
     // The one template sent without a Security header: devices answer it
     // before log-in.
-    const QString body = OnvifServiceCall::fillTemplate(QStringLiteral("GetCapabilities"), QString());
+    const QString body = loadRequest(QStringLiteral("GetCapabilities.xml"), QString());
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->onvifAddr, body, 1500, QStringLiteral("获取能力文件"), answer))
         return false;
@@ -25,7 +27,7 @@ bool OnvifBase::getCapabilities()
 
 bool OnvifBase::getServices()
 {
-    const QString body = OnvifServiceCall::fillTemplate(QStringLiteral("GetServices"), device->getSecurityHeader());
+    const QString body = loadRequest(QStringLiteral("GetServices.xml"), device->getSecurityHeader());
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->onvifAddr, body, 1500, QStringLiteral("获取服务文件"), answer))
         return false;
@@ -57,7 +59,7 @@ QList<OnvifProfileInfo> OnvifBase::getProfiles()
 {
     if (device->mediaAddr.isEmpty())
         return {};
-    const QString body = OnvifServiceCall::fillTemplate(QStringLiteral("GetProfiles"), device->getSecurityHeader());
+    const QString body = loadRequest(QStringLiteral("GetProfiles.xml"), device->getSecurityHeader());
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->mediaAddr, body, 4500, QStringLiteral("获取媒体文件"), answer))
         return {};
@@ -74,7 +76,7 @@ QString OnvifBase::getStreamUri(const QString &profileToken)
 {
     if (device->mediaAddr.isEmpty())
         return QString();
-    const QString body = OnvifServiceCall::fillTemplate(QStringLiteral("GetStreamUri"), device->getSecurityHeader(),
+    const QString body = loadRequest(QStringLiteral("GetStreamUri.xml"), device->getSecurityHeader(),
                                                         {profileToken});
     QByteArray answer;
     if (OnvifServiceCall::post(device, device->mediaAddr, body, 1500, QStringLiteral("获取视频地址"), answer)) {

@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "onvif_query.h"
-#include "onvifmanager.h"
+#include "onvif_device_info.h"
 
 class OnvifDevice;
 

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "onvif_devicemgmt_types.h"
+#include "onvif_text.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ class BodyWriter
     // An element holding text, escaped here.
     void value(const QString &name, const QString &text, const char *ns = nullptr)
     {
-        lines_ << indent() + QStringLiteral("<%1%2>%3</%1>").arg(name, nsAttribute(ns), OnvifBodies::xmlEscaped(text));
+        lines_ << indent() + QStringLiteral("<%1%2>%3</%1>").arg(name, nsAttribute(ns), xmlEscape(text));
     }
     QString text() const { return lines_.join(QStringLiteral("\r\n")); }
 
@@ -52,34 +53,6 @@ namespace OnvifBodies
 QString formatNumber(double value)
 {
     return QString::asprintf("%g", value);
-}
-
-QString xmlEscaped(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&apos;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 QString setHostname(const QString &hostname)

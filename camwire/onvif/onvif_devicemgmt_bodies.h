@@ -20,8 +20,6 @@ namespace OnvifBodies
 // A number as printf's %g writes it: the shorter of fixed and exponent form
 // at 6 significant digits ("0.5", "1e-05", "nan").
 CAMWIRE_EXPORT QString formatNumber(double value);
-// Text made safe for an element's content or a double-quoted attribute.
-CAMWIRE_EXPORT QString xmlEscaped(const QString &text);
 
 CAMWIRE_EXPORT QString setHostname(const QString &hostname);
 CAMWIRE_EXPORT QString setGateway(const QString &gateway);

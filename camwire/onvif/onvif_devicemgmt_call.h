@@ -1,8 +1,8 @@
 #ifndef CAMWIRE_ONVIF_DEVICEMGMT_CALL_H
 #define CAMWIRE_ONVIF_DEVICEMGMT_CALL_H
 
-// One SOAP exchange of a service object: fill a request template, post it to
-// a service address of the device and judge the answer. Used by the service
+// One SOAP exchange of a service object: post a filled request to a service
+// address of the device and judge the answer. Used by the service
 // objects of an OnvifDevice, in the thread that runs the ONVIF commands.
 
 #include <QByteArray>
@@ -15,12 +15,6 @@ class OnvifDevice;
 
 namespace OnvifServiceCall
 {
-
-// The template ":/onvifsend/<name>.xml" with %1 replaced by `header` (the
-// prepared SOAP Header, inserted as is) and %2, %3, ... by `values`, each
-// XML-escaped. All placeholders are filled in one pass, so a value holding a
-// "%3" is not filled again. Empty when the template cannot be read.
-CAMWIRE_EXPORT QString fillTemplate(const QString &name, const QString &header, const QStringList &values = {});
 
 // Posts `body` to `address` with the time-out and judges the answer with the
 // device's answer check under `flag`. True, with the answer in `answer`, for

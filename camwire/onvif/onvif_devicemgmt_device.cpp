@@ -10,6 +10,7 @@
 #include "onvif_media_video.h"
 #include "onvif_ptz.h"
 #include "onvif_request.h"
+#include "onvif_soap.h"
 #include "onvif_snapshot.h"
 
 namespace
@@ -54,9 +55,10 @@ OnvifDevice::OnvifDevice()
 
     connect(request, &OnvifRequest::sendData, this, &OnvifDevice::sendData);
     connect(request, &OnvifRequest::receiveData, this, &OnvifDevice::receiveData);
-    connect(request, &OnvifRequest::receiveEvent, event, &OnvifEvent::receiveEvent);
+    connect(request, &OnvifRequest::receiveEvent, event, qOverload<const OnvifEventInfo &>(&OnvifEvent::receiveEvent));
     connect(event, &OnvifEvent::receiveInfo, this, &OnvifDevice::receiveInfo);
-    connect(event, &OnvifEvent::receiveEvent, this, &OnvifDevice::receiveEvent);
+    connect(event, qOverload<const QString &, const OnvifEventInfo &>(&OnvifEvent::receiveEvent), this,
+            &OnvifDevice::receiveEvent);
     connect(snap, &OnvifSnap::receiveInfo, this, &OnvifDevice::receiveInfo);
 }
 

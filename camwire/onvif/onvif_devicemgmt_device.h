@@ -23,7 +23,7 @@
 #include "camwire_global.h"
 #include "onvif_devicemgmt_types.h"
 #include "onvif_query.h"
-#include "onvifmanager.h"
+#include "onvif_device_info.h"
 
 class QNetworkReply;
 class OnvifRequest;

@@ -6,6 +6,8 @@
 #include "onvif_devicemgmt_call.h"
 #include "onvif_devicemgmt_device.h"
 #include "onvif_request.h"
+#include "onvif_soap.h"
+#include "onvif_text.h"
 
 OnvifOther::OnvifOther(OnvifDevice *device) : QObject(device), device(device) {}
 

@@ -1,6 +1,7 @@
 // Imaging options and values of an ONVIF device (part of OnvifVideo).
 
 #include "onvif_devicemgmt_call.h"
+#include "onvif_text.h"
 #include "onvif_devicemgmt_device.h"
 #include "onvif_media_video.h"
 
@@ -9,7 +10,7 @@ void OnvifVideo::getImageOption(const QString &videoSource, OnvifImageSetting &i
     if (device->imageAddr.isEmpty())
         return;
     const QString body =
-        OnvifServiceCall::fillTemplate(QStringLiteral("GetOptions"), device->getSecurityHeader(), {videoSource});
+        loadRequest(QStringLiteral("GetOptions.xml"), device->getSecurityHeader(), {videoSource});
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->imageAddr, body, 1500, QStringLiteral("获取参数范围"), answer))
         return;
@@ -22,7 +23,7 @@ void OnvifVideo::getImageSetting(const QString &videoSource, OnvifImageSetting &
 {
     if (device->imageAddr.isEmpty())
         return;
-    const QString body = OnvifServiceCall::fillTemplate(QStringLiteral("GetImagingSettings"),
+    const QString body = loadRequest(QStringLiteral("GetImagingSettings.xml"),
                                                         device->getSecurityHeader(), {videoSource});
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->imageAddr, body, 1500, QStringLiteral("获取图片参数"), answer))

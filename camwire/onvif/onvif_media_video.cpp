@@ -1,6 +1,7 @@
 #include "onvif_media_video.h"
 
 #include "onvif_devicemgmt_call.h"
+#include "onvif_text.h"
 #include "onvif_devicemgmt_device.h"
 
 OnvifVideo::OnvifVideo(OnvifDevice *device) : QObject(device), device(device) {}
@@ -10,7 +11,7 @@ QList<OnvifVideoSource> OnvifVideo::getVideoSources()
     if (device->mediaAddr.isEmpty())
         return {};
     const QString body =
-        OnvifServiceCall::fillTemplate(QStringLiteral("GetVideoSources"), device->getSecurityHeader());
+        loadRequest(QStringLiteral("GetVideoSources.xml"), device->getSecurityHeader());
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->mediaAddr, body, 1500, QStringLiteral("获取视频配置"), answer))
         return {};

@@ -4,6 +4,7 @@
 
 #include "onvif_devicemgmt_bodies.h"
 #include "onvif_devicemgmt_call.h"
+#include "onvif_text.h"
 #include "onvif_devicemgmt_device.h"
 
 namespace
@@ -40,7 +41,7 @@ QList<OnvifPresetInfo> OnvifPtz::getPresets(const QString &profileToken)
     if (device->ptzAddr.isEmpty())
         return {};
     const QString body =
-        OnvifServiceCall::fillTemplate(QStringLiteral("PtzGetPresets"), device->getSecurityHeader(), {profileToken});
+        loadRequest(QStringLiteral("PtzGetPresets.xml"), device->getSecurityHeader(), {profileToken});
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->ptzAddr, body, 3500, QStringLiteral("获取预置位"), answer))
         return {};
@@ -60,7 +61,7 @@ bool OnvifPtz::ptzControl(uchar type, const QString &profileToken, double x, dou
         values << OnvifBodies::formatNumber(z);
     else if (move.templateName != QLatin1String("PtzStop"))
         values << OnvifBodies::formatNumber(x) << OnvifBodies::formatNumber(y);
-    const QString body = OnvifServiceCall::fillTemplate(move.templateName, device->getSecurityHeader(), values);
+    const QString body = loadRequest(move.templateName + QLatin1String(".xml"), device->getSecurityHeader(), values);
     QByteArray answer;
     return OnvifServiceCall::post(device, device->ptzAddr, body, 1500, move.flag, answer);
 }
@@ -104,7 +105,7 @@ bool OnvifPtz::ptzPreset(uchar type, const QString &profileToken, const QString 
         // An unknown preset command is not guessed at: nothing is sent.
         return false;
     }
-    const QString body = OnvifServiceCall::fillTemplate(templateName, device->getSecurityHeader(), values);
+    const QString body = loadRequest(templateName + QLatin1String(".xml"), device->getSecurityHeader(), values);
     QByteArray answer;
     return OnvifServiceCall::post(device, device->ptzAddr, body, 1500, flag, answer);
 }

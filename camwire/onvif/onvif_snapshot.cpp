@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "onvif_devicemgmt_call.h"
+#include "onvif_text.h"
 #include "onvif_devicemgmt_device.h"
 #include "onvif_query.h"
 #include "onvif_request.h"
@@ -12,7 +13,7 @@ OnvifSnap::OnvifSnap(OnvifDevice *device) : QObject(device), device(device) {}
 QString OnvifSnap::getSnapshotUri(const QString &profileToken)
 {
     if (!device->mediaAddr.isEmpty()) {
-        const QString body = OnvifServiceCall::fillTemplate(QStringLiteral("GetSnapshotUri"),
+        const QString body = loadRequest(QStringLiteral("GetSnapshotUri.xml"),
                                                             device->getSecurityHeader(), {profileToken});
         QByteArray answer;
         if (OnvifServiceCall::post(device, device->mediaAddr, body, 1500, QStringLiteral("请求截图"), answer)) {
