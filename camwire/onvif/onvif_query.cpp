@@ -174,10 +174,8 @@ void OnvifQuery::getDeviceInfo(OnvifDeviceInfo &info) const
         const char *tag;
         QString OnvifDeviceInfo::*field;
     } fields[] = {
-        {"Manufacturer", &OnvifDeviceInfo::manufacturer},
-        {"Model", &OnvifDeviceInfo::model},
-        {"FirmwareVersion", &OnvifDeviceInfo::firmwareVersion},
-        {"SerialNumber", &OnvifDeviceInfo::serialNumber},
+        {"Manufacturer", &OnvifDeviceInfo::manufacturer},       {"Model", &OnvifDeviceInfo::model},
+        {"FirmwareVersion", &OnvifDeviceInfo::firmwareVersion}, {"SerialNumber", &OnvifDeviceInfo::serialNumber},
         {"HardwareId", &OnvifDeviceInfo::hardwareId},
     };
     for (const auto &field : fields) {

@@ -24,8 +24,7 @@ QByteArray randomBytes(int count)
 QString buildUsernameToken(const QString &userName, const QString &userPwd, const QByteArray &nonce,
                            const QDateTime &createdUtc)
 {
-    const QByteArray created =
-        createdUtc.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toLatin1();
+    const QByteArray created = createdUtc.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toLatin1();
     QCryptographicHash sha1(QCryptographicHash::Sha1);
     sha1.addData(nonce);
     sha1.addData(created);
@@ -34,8 +33,9 @@ QString buildUsernameToken(const QString &userName, const QString &userPwd, cons
     const QString indent = kCrLf + QStringLiteral("        ");
     QString token;
     token += indent + QStringLiteral("<Username>%1</Username>").arg(xmlEscape(userName));
-    token += indent + QStringLiteral("<Password Type=\"%1\">%2</Password>")
-                          .arg(QLatin1String(onvif_ns::kPasswordDigest), digest);
+    token +=
+        indent +
+        QStringLiteral("<Password Type=\"%1\">%2</Password>").arg(QLatin1String(onvif_ns::kPasswordDigest), digest);
     token += indent + QStringLiteral("<Nonce EncodingType=\"%1\">%2</Nonce>")
                           .arg(QLatin1String(onvif_ns::kBase64Binary), QString::fromLatin1(nonce.toBase64()));
     token += indent + QStringLiteral("<Created xmlns=\"%1\">%2</Created>")

@@ -16,7 +16,6 @@
 #include "camwire_global.h"
 #include "onvif_device_info.h"
 
-
 class CAMWIRE_EXPORT OnvifManager : public QObject
 {
     Q_OBJECT

@@ -23,17 +23,17 @@ namespace quillet::test
 {
 
 struct FakeOnvifReceived {
-    std::string method; // "POST" or "GET"
-    std::string path;   // request target as sent
-    std::string action; // SOAP action (see above)
+    std::string method;                         // "POST" or "GET"
+    std::string path;                           // request target as sent
+    std::string action;                         // SOAP action (see above)
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
     // Filled when the server demands authentication:
-    bool httpAuthOk = false;       // Authorization matched the last challenge
-    bool wsSecurityOk = false;     // a UsernameToken with a valid PasswordDigest
-    std::string wsUserName;        // Username of that token
-    std::string wsNonce;           // decoded Nonce bytes of that token
-    std::string wsCreated;         // Created text of that token
+    bool httpAuthOk = false;   // Authorization matched the last challenge
+    bool wsSecurityOk = false; // a UsernameToken with a valid PasswordDigest
+    std::string wsUserName;    // Username of that token
+    std::string wsNonce;       // decoded Nonce bytes of that token
+    std::string wsCreated;     // Created text of that token
 
     std::string header(const std::string &lowerName) const;
 };
@@ -47,9 +47,9 @@ struct FakeOnvifAnswer {
 };
 
 enum class FakeOnvifAuth {
-    None,         // every request is answered from the table
-    Digest,       // 401 Digest challenge with qop="auth" and opaque
-    DigestNoQop,  // 401 Digest challenge without qop (RFC 2069 answer expected)
+    None,        // every request is answered from the table
+    Digest,      // 401 Digest challenge with qop="auth" and opaque
+    DigestNoQop, // 401 Digest challenge without qop (RFC 2069 answer expected)
     DigestNoOpaque,
     DigestQopList, // qop="auth,auth-int"
     Basic,         // 401 Basic challenge
