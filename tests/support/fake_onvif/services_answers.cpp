@@ -1,106 +1,92 @@
 #include "services_answers.h"
 
-namespace fake_onvif
+#include <utility>
+#include <vector>
+
+#include "fake_onvif_server.h"
+
+namespace quillet::test
 {
 
 namespace
 {
 
-QString item(const QString &name, const QString &value)
+std::string item(const std::string &name, const std::string &value)
 {
-    return QStringLiteral("<%1>%2</%1>").arg(name, value);
+    return "<" + name + ">" + value + "</" + name + ">";
+}
+
+std::string xaddr(const std::string &base, const char *path)
+{
+    return base + path;
 }
 
 } // namespace
 
-QByteArray answerEnvelope(const QString &body)
+std::string servicesGetServices(const std::string &base, bool withPtz)
 {
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\""
-               " xmlns:wsa5=\"http://www.w3.org/2005/08/addressing\""
-               " xmlns:tt=\"http://www.onvif.org/ver10/schema\""
-               " xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\""
-               " xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\""
-               " xmlns:timg=\"http://www.onvif.org/ver20/imaging/wsdl\""
-               " xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\""
-               " xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\""
-               " xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\">"
-               "<SOAP-ENV:Body>%1</SOAP-ENV:Body></SOAP-ENV:Envelope>\n")
-        .arg(body)
-        .toUtf8();
-}
-
-QByteArray getServicesAnswer(const QString &base, bool withPtz)
-{
-    struct Service {
-        const char *ns;
-        const char *path;
-    };
-    QList<Service> services{{"http://www.onvif.org/ver10/device/wsdl", kDevicePath},
-                            {"http://www.onvif.org/ver10/media/wsdl", kMediaPath},
-                            {"http://www.onvif.org/ver20/imaging/wsdl", kImagingPath},
-                            {"http://www.onvif.org/ver10/events/wsdl", kEventsPath}};
+    std::vector<std::pair<std::string, const char *>> services{
+        {"http://www.onvif.org/ver10/device/wsdl", kServicesDevicePath},
+        {"http://www.onvif.org/ver10/media/wsdl", kServicesMediaPath},
+        {"http://www.onvif.org/ver20/imaging/wsdl", kServicesImagingPath},
+        {"http://www.onvif.org/ver10/events/wsdl", kServicesEventsPath}};
     if (withPtz)
-        services.append({"http://www.onvif.org/ver20/ptz/wsdl", kPtzPath});
-    QString body = QStringLiteral("<tds:GetServicesResponse>");
-    for (const Service &service : services) {
-        body += QStringLiteral("<tds:Service>%1%2<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor>"
-                               "</tds:Version></tds:Service>")
-                    .arg(item(QStringLiteral("tds:Namespace"), QLatin1String(service.ns)),
-                         item(QStringLiteral("tds:XAddr"), base + QLatin1String(service.path)));
+        services.emplace_back("http://www.onvif.org/ver20/ptz/wsdl", kServicesPtzPath);
+    std::string body = "<tds:GetServicesResponse>";
+    for (const auto &service : services) {
+        body += "<tds:Service>" + item("tds:Namespace", service.first) +
+                item("tds:XAddr", xaddr(base, service.second)) +
+                "<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>";
     }
-    body += QStringLiteral("</tds:GetServicesResponse>");
-    return answerEnvelope(body);
+    body += "</tds:GetServicesResponse>";
+    return FakeOnvifServer::envelope(body);
 }
 
-QByteArray getCapabilitiesAnswer(const QString &base, bool withPtz)
+std::string servicesGetCapabilities(const std::string &base, bool withPtz)
 {
-    QString body = QStringLiteral("<tds:GetCapabilitiesResponse><tds:Capabilities>");
-    body += QStringLiteral("<tt:Device>%1</tt:Device>").arg(item(QStringLiteral("tt:XAddr"), base + kDevicePath));
-    body += QStringLiteral("<tt:Media>%1</tt:Media>").arg(item(QStringLiteral("tt:XAddr"), base + kMediaPath));
+    std::string body = "<tds:GetCapabilitiesResponse><tds:Capabilities>";
+    body += "<tt:Device>" + item("tt:XAddr", xaddr(base, kServicesDevicePath)) + "</tt:Device>";
+    body += "<tt:Media>" + item("tt:XAddr", xaddr(base, kServicesMediaPath)) + "</tt:Media>";
     if (withPtz)
-        body += QStringLiteral("<tt:PTZ>%1</tt:PTZ>").arg(item(QStringLiteral("tt:XAddr"), base + kPtzPath));
-    body += QStringLiteral("</tds:Capabilities></tds:GetCapabilitiesResponse>");
-    return answerEnvelope(body);
+        body += "<tt:PTZ>" + item("tt:XAddr", xaddr(base, kServicesPtzPath)) + "</tt:PTZ>";
+    body += "</tds:Capabilities></tds:GetCapabilitiesResponse>";
+    return FakeOnvifServer::envelope(body);
 }
 
-QByteArray getDeviceInformationAnswer()
+std::string servicesGetDeviceInformation()
 {
-    return answerEnvelope(QStringLiteral("<tds:GetDeviceInformationResponse>"
-                                         "<tds:Manufacturer>Acme</tds:Manufacturer><tds:Model>C-100</tds:Model>"
-                                         "<tds:FirmwareVersion>1.2.3</tds:FirmwareVersion>"
-                                         "<tds:SerialNumber>SN0001</tds:SerialNumber>"
-                                         "<tds:HardwareId>HW-7</tds:HardwareId>"
-                                         "</tds:GetDeviceInformationResponse>"));
+    return FakeOnvifServer::envelope("<tds:GetDeviceInformationResponse>"
+                                     "<tds:Manufacturer>Acme</tds:Manufacturer><tds:Model>C-100</tds:Model>"
+                                     "<tds:FirmwareVersion>1.2.3</tds:FirmwareVersion>"
+                                     "<tds:SerialNumber>SN0001</tds:SerialNumber>"
+                                     "<tds:HardwareId>HW-7</tds:HardwareId>"
+                                     "</tds:GetDeviceInformationResponse>");
 }
 
-QByteArray getProfilesAnswer()
+std::string servicesGetProfiles()
 {
-    return answerEnvelope(QStringLiteral(
+    return FakeOnvifServer::envelope(
         "<trt:GetProfilesResponse>"
         "<trt:Profiles token=\"Profile_1\" fixed=\"true\"><tt:Name>mainStream</tt:Name></trt:Profiles>"
         "<trt:Profiles token=\"Profile_2\" fixed=\"true\"><tt:Name>subStream</tt:Name></trt:Profiles>"
-        "</trt:GetProfilesResponse>"));
+        "</trt:GetProfilesResponse>");
 }
 
-QByteArray getStreamUriAnswer(const QString &uri)
+std::string servicesGetStreamUri(const std::string &uri)
 {
-    return answerEnvelope(QStringLiteral("<trt:GetStreamUriResponse><trt:MediaUri>%1</trt:MediaUri>"
-                                         "</trt:GetStreamUriResponse>")
-                              .arg(item(QStringLiteral("tt:Uri"), uri)));
+    return FakeOnvifServer::envelope("<trt:GetStreamUriResponse><trt:MediaUri>" + item("tt:Uri", uri) +
+                                     "</trt:MediaUri></trt:GetStreamUriResponse>");
 }
 
-QByteArray getSnapshotUriAnswer(const QString &uri)
+std::string servicesGetSnapshotUri(const std::string &uri)
 {
-    return answerEnvelope(QStringLiteral("<trt:GetSnapshotUriResponse><trt:MediaUri>%1</trt:MediaUri>"
-                                         "</trt:GetSnapshotUriResponse>")
-                              .arg(item(QStringLiteral("tt:Uri"), uri)));
+    return FakeOnvifServer::envelope("<trt:GetSnapshotUriResponse><trt:MediaUri>" + item("tt:Uri", uri) +
+                                     "</trt:MediaUri></trt:GetSnapshotUriResponse>");
 }
 
-QByteArray getVideoSourcesAnswer()
+std::string servicesGetVideoSources()
 {
-    return answerEnvelope(QStringLiteral(
+    return FakeOnvifServer::envelope(
         "<trt:GetVideoSourcesResponse>"
         "<trt:VideoSources token=\"VideoSource_1\"><tt:Framerate>25</tt:Framerate>"
         "<tt:Resolution><tt:Width>1920</tt:Width><tt:Height>1080</tt:Height></tt:Resolution>"
@@ -108,144 +94,168 @@ QByteArray getVideoSourcesAnswer()
         "<tt:Contrast>70</tt:Contrast><tt:Sharpness>80</tt:Sharpness></tt:Imaging></trt:VideoSources>"
         "<trt:VideoSources token=\"VideoSource_2\"><tt:Framerate>15</tt:Framerate>"
         "<tt:Resolution><tt:Width>640</tt:Width><tt:Height>360</tt:Height></tt:Resolution></trt:VideoSources>"
-        "</trt:GetVideoSourcesResponse>"));
+        "</trt:GetVideoSourcesResponse>");
 }
 
-QByteArray getOptionsAnswer()
+std::string servicesGetOptions()
 {
-    return answerEnvelope(QStringLiteral(
-        "<timg:GetOptionsResponse><timg:ImagingOptions>"
-        "<tt:Brightness><tt:Min>1</tt:Min><tt:Max>100</tt:Max></tt:Brightness>"
-        "<tt:ColorSaturation><tt:Min>2</tt:Min><tt:Max>101</tt:Max></tt:ColorSaturation>"
-        "<tt:Contrast><tt:Min>3</tt:Min><tt:Max>102</tt:Max></tt:Contrast>"
-        "<tt:Sharpness><tt:Min>4</tt:Min><tt:Max>103</tt:Max></tt:Sharpness>"
-        "</timg:ImagingOptions></timg:GetOptionsResponse>"));
+    return FakeOnvifServer::envelope("<timg:GetOptionsResponse><timg:ImagingOptions>"
+                                     "<tt:Brightness><tt:Min>1</tt:Min><tt:Max>100</tt:Max></tt:Brightness>"
+                                     "<tt:ColorSaturation><tt:Min>2</tt:Min><tt:Max>101</tt:Max></tt:ColorSaturation>"
+                                     "<tt:Contrast><tt:Min>3</tt:Min><tt:Max>102</tt:Max></tt:Contrast>"
+                                     "<tt:Sharpness><tt:Min>4</tt:Min><tt:Max>103</tt:Max></tt:Sharpness>"
+                                     "</timg:ImagingOptions></timg:GetOptionsResponse>");
 }
 
-QByteArray getImagingSettingsAnswer()
+std::string servicesGetImagingSettings()
 {
-    return answerEnvelope(QStringLiteral(
-        "<timg:GetImagingSettingsResponse><timg:ImagingSettings>"
-        "<tt:Brightness>40</tt:Brightness><tt:ColorSaturation>41</tt:ColorSaturation>"
-        "<tt:Contrast>42</tt:Contrast><tt:Sharpness>43</tt:Sharpness>"
-        "</timg:ImagingSettings></timg:GetImagingSettingsResponse>"));
+    return FakeOnvifServer::envelope("<timg:GetImagingSettingsResponse><timg:ImagingSettings>"
+                                     "<tt:Brightness>40</tt:Brightness><tt:ColorSaturation>41</tt:ColorSaturation>"
+                                     "<tt:Contrast>42</tt:Contrast><tt:Sharpness>43</tt:Sharpness>"
+                                     "</timg:ImagingSettings></timg:GetImagingSettingsResponse>");
 }
 
-QByteArray getPresetsAnswer()
+std::string servicesGetPresets()
 {
-    return answerEnvelope(QStringLiteral(
+    return FakeOnvifServer::envelope(
         "<tptz:GetPresetsResponse>"
         "<tptz:Preset token=\"1\"><tt:Name>door</tt:Name><tt:PTZPosition>"
         "<tt:PanTilt x=\"0.5\" y=\"-0.25\"/><tt:Zoom x=\"0.1\"/></tt:PTZPosition></tptz:Preset>"
         "<tptz:Preset token=\"2\"></tptz:Preset>"
-        "</tptz:GetPresetsResponse>"));
+        "</tptz:GetPresetsResponse>");
 }
 
-QByteArray emptyResponse(const QString &prefix, const QString &response)
+std::string servicesEmptyResponse(const std::string &prefix, const std::string &response)
 {
-    return answerEnvelope(QStringLiteral("<%1:%2></%1:%2>").arg(prefix, response));
+    return FakeOnvifServer::envelope("<" + prefix + ":" + response + "></" + prefix + ":" + response + ">");
 }
 
-QByteArray getSystemDateAndTimeAnswer(const QString &tz, int year, int month, int day, int hour, int minute,
-                                      int second)
+std::string servicesGetSystemDateAndTime(const std::string &tz, int year, int month, int day, int hour, int minute,
+                                         int second)
 {
-    const QString date = QStringLiteral("<tt:Date><tt:Year>%1</tt:Year><tt:Month>%2</tt:Month><tt:Day>%3</tt:Day>"
-                                        "</tt:Date><tt:Time><tt:Hour>%4</tt:Hour><tt:Minute>%5</tt:Minute>"
-                                        "<tt:Second>%6</tt:Second></tt:Time>")
-                             .arg(year)
-                             .arg(month)
-                             .arg(day)
-                             .arg(hour)
-                             .arg(minute)
-                             .arg(second);
-    // The local time follows the UTC time, as cameras write it; the reader
-    // must take the first of each element.
-    return answerEnvelope(QStringLiteral("<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime>"
-                                         "<tt:DateTimeType>Manual</tt:DateTimeType>"
-                                         "<tt:DaylightSavings>false</tt:DaylightSavings>"
-                                         "<tt:TimeZone><tt:TZ>%1</tt:TZ></tt:TimeZone>"
-                                         "<tt:UTCDateTime>%2</tt:UTCDateTime>"
-                                         "<tt:LocalDateTime><tt:Date><tt:Year>1999</tt:Year><tt:Month>9</tt:Month>"
-                                         "<tt:Day>9</tt:Day></tt:Date><tt:Time><tt:Hour>9</tt:Hour>"
-                                         "<tt:Minute>9</tt:Minute><tt:Second>9</tt:Second></tt:Time>"
-                                         "</tt:LocalDateTime>"
-                                         "</tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>")
-                              .arg(tz, date));
+    auto dateTime = [](int y, int mo, int d, int h, int mi, int s) {
+        return "<tt:Date>" + item("tt:Year", std::to_string(y)) + item("tt:Month", std::to_string(mo)) +
+               item("tt:Day", std::to_string(d)) + "</tt:Date><tt:Time>" + item("tt:Hour", std::to_string(h)) +
+               item("tt:Minute", std::to_string(mi)) + item("tt:Second", std::to_string(s)) + "</tt:Time>";
+    };
+    return FakeOnvifServer::envelope(
+        "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime>"
+        "<tt:DateTimeType>Manual</tt:DateTimeType><tt:DaylightSavings>false</tt:DaylightSavings>"
+        "<tt:TimeZone>" +
+        item("tt:TZ", tz) + "</tt:TimeZone><tt:UTCDateTime>" + dateTime(year, month, day, hour, minute, second) +
+        "</tt:UTCDateTime><tt:LocalDateTime>" + dateTime(1999, 9, 9, 9, 9, 9) +
+        "</tt:LocalDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>");
 }
 
-QByteArray getHostnameAnswer(const QString &name)
+std::string servicesGetHostname(const std::string &name)
 {
-    return answerEnvelope(QStringLiteral("<tds:GetHostnameResponse><tds:HostnameInformation>"
-                                         "<tt:FromDHCP>false</tt:FromDHCP>%1"
-                                         "</tds:HostnameInformation></tds:GetHostnameResponse>")
-                              .arg(item(QStringLiteral("tt:Name"), name)));
+    return FakeOnvifServer::envelope("<tds:GetHostnameResponse><tds:HostnameInformation>"
+                                     "<tt:FromDHCP>false</tt:FromDHCP>" +
+                                     item("tt:Name", name) + "</tds:HostnameInformation></tds:GetHostnameResponse>");
 }
 
-QByteArray getGatewayAnswer(const QString &gateway)
+std::string servicesGetGateway(const std::string &gateway)
 {
-    return answerEnvelope(QStringLiteral("<tds:GetNetworkDefaultGatewayResponse><tds:NetworkGateway>%1"
-                                         "</tds:NetworkGateway></tds:GetNetworkDefaultGatewayResponse>")
-                              .arg(item(QStringLiteral("tt:IPv4Address"), gateway)));
+    return FakeOnvifServer::envelope("<tds:GetNetworkDefaultGatewayResponse><tds:NetworkGateway>" +
+                                     item("tt:IPv4Address", gateway) +
+                                     "</tds:NetworkGateway></tds:GetNetworkDefaultGatewayResponse>");
 }
 
-QByteArray getDnsAnswer(const QString &dns, const QString &searchDomain, bool fromDhcp)
+std::string servicesGetDns(const std::string &dns, const std::string &searchDomain, bool fromDhcp)
 {
-    const QString domain = searchDomain.isEmpty() ? QString() : item(QStringLiteral("tt:SearchDomain"), searchDomain);
-    return answerEnvelope(QStringLiteral("<tds:GetDNSResponse><tds:DNSInformation>%1%2"
-                                         "<tt:DNSManual><tt:Type>IPv4</tt:Type>%3</tt:DNSManual>"
-                                         "</tds:DNSInformation></tds:GetDNSResponse>")
-                              .arg(item(QStringLiteral("tt:FromDHCP"),
-                                        fromDhcp ? QStringLiteral("true") : QStringLiteral("false")),
-                                   domain, item(QStringLiteral("tt:IPv4Address"), dns)));
+    const std::string domain = searchDomain.empty() ? std::string() : item("tt:SearchDomain", searchDomain);
+    return FakeOnvifServer::envelope("<tds:GetDNSResponse><tds:DNSInformation>" +
+                                     item("tt:FromDHCP", fromDhcp ? "true" : "false") + domain +
+                                     "<tt:DNSManual><tt:Type>IPv4</tt:Type>" + item("tt:IPv4Address", dns) +
+                                     "</tt:DNSManual></tds:DNSInformation></tds:GetDNSResponse>");
 }
 
-QByteArray getNetworkInterfacesAnswer(const QString &name, const QString &mac, const QString &ip, int prefix,
-                                      bool dhcp)
+std::string servicesGetNetworkInterfaces(const std::string &name, const std::string &mac, const std::string &ip,
+                                         int prefix, bool dhcp)
 {
-    return answerEnvelope(
-        QStringLiteral("<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token=\"%1\">"
-                       "<tt:Enabled>true</tt:Enabled><tt:Info>%2%3<tt:MTU>1500</tt:MTU></tt:Info>"
-                       "<tt:IPv4><tt:Enabled>true</tt:Enabled><tt:Config><tt:Manual>%4%5</tt:Manual>%6"
-                       "</tt:Config></tt:IPv4></tds:NetworkInterfaces></tds:GetNetworkInterfacesResponse>")
-            .arg(name, item(QStringLiteral("tt:Name"), name), item(QStringLiteral("tt:HwAddress"), mac),
-                 item(QStringLiteral("tt:Address"), ip), item(QStringLiteral("tt:PrefixLength"), QString::number(prefix)),
-                 item(QStringLiteral("tt:DHCP"), dhcp ? QStringLiteral("true") : QStringLiteral("false"))));
+    return FakeOnvifServer::envelope(
+        "<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token=\"" + name +
+        "\"><tt:Enabled>true</tt:Enabled><tt:Info>" + item("tt:Name", name) + item("tt:HwAddress", mac) +
+        "<tt:MTU>1500</tt:MTU></tt:Info><tt:IPv4><tt:Enabled>true</tt:Enabled><tt:Config><tt:Manual>" +
+        item("tt:Address", ip) + item("tt:PrefixLength", std::to_string(prefix)) + "</tt:Manual>" +
+        item("tt:DHCP", dhcp ? "true" : "false") +
+        "</tt:Config></tt:IPv4></tds:NetworkInterfaces></tds:GetNetworkInterfacesResponse>");
 }
 
-QByteArray createPullPointAnswer(const QString &pullPoint)
+std::string servicesCreatePullPoint(const std::string &pullPoint)
 {
-    return answerEnvelope(QStringLiteral("<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference>"
-                                         "<wsa5:Address>%1</wsa5:Address></tev:SubscriptionReference>"
-                                         "<wsnt:CurrentTime>2024-05-01T10:00:00Z</wsnt:CurrentTime>"
-                                         "<wsnt:TerminationTime>2024-05-01T10:10:00Z</wsnt:TerminationTime>"
-                                         "</tev:CreatePullPointSubscriptionResponse>")
-                              .arg(pullPoint));
+    return FakeOnvifServer::envelope("<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference>" +
+                                     item("wsa:Address", pullPoint) +
+                                     "</tev:SubscriptionReference>"
+                                     "<wsnt:CurrentTime>2024-05-01T10:00:00Z</wsnt:CurrentTime>"
+                                     "<wsnt:TerminationTime>2024-05-01T10:10:00Z</wsnt:TerminationTime>"
+                                     "</tev:CreatePullPointSubscriptionResponse>");
 }
 
-QByteArray pullMessagesAnswer(const QString &terminationTime, const QString &dataName, const QString &dataValue)
+std::string servicesPullMessages(const std::string &terminationTime, const std::string &dataName,
+                                 const std::string &dataValue)
 {
-    QString message;
-    if (!dataName.isEmpty()) {
-        message = QStringLiteral("<wsnt:NotificationMessage><wsnt:Topic>tns1:VideoSource/MotionAlarm</wsnt:Topic>"
-                                 "<wsnt:Message><tt:Message UtcTime=\"2024-05-01T10:00:00Z\">"
-                                 "<tt:Source><tt:SimpleItem Name=\"Source\" Value=\"VideoSource_1\"/></tt:Source>"
-                                 "<tt:Data><tt:SimpleItem Name=\"%1\" Value=\"%2\"/></tt:Data>"
-                                 "</tt:Message></wsnt:Message></wsnt:NotificationMessage>")
-                      .arg(dataName, dataValue);
+    std::string message;
+    if (!dataName.empty()) {
+        message = "<wsnt:NotificationMessage><wsnt:Topic>tns1:VideoSource/MotionAlarm</wsnt:Topic>"
+                  "<wsnt:Message><tt:Message UtcTime=\"2024-05-01T10:00:00Z\">"
+                  "<tt:Source><tt:SimpleItem Name=\"Source\" Value=\"VideoSource_1\"/></tt:Source>"
+                  "<tt:Data><tt:SimpleItem Name=\"" +
+                  dataName + "\" Value=\"" + dataValue +
+                  "\"/></tt:Data></tt:Message></wsnt:Message></wsnt:NotificationMessage>";
     }
-    return answerEnvelope(QStringLiteral("<tev:PullMessagesResponse><tev:CurrentTime>2024-05-01T10:00:00Z"
-                                         "</tev:CurrentTime><tev:TerminationTime>%1</tev:TerminationTime>%2"
-                                         "</tev:PullMessagesResponse>")
-                              .arg(terminationTime, message));
+    return FakeOnvifServer::envelope("<tev:PullMessagesResponse><tev:CurrentTime>2024-05-01T10:00:00Z"
+                                     "</tev:CurrentTime>" +
+                                     item("tev:TerminationTime", terminationTime) + message +
+                                     "</tev:PullMessagesResponse>");
 }
 
-QByteArray faultAnswer(const QString &reason)
+void addServicesAnswers(FakeOnvifServer &server, const std::string &snapshotBase)
 {
-    return answerEnvelope(QStringLiteral("<SOAP-ENV:Fault><SOAP-ENV:Code><SOAP-ENV:Value>SOAP-ENV:Sender"
-                                         "</SOAP-ENV:Value></SOAP-ENV:Code><SOAP-ENV:Reason>"
-                                         "<SOAP-ENV:Text xml:lang=\"en\">%1</SOAP-ENV:Text></SOAP-ENV:Reason>"
-                                         "</SOAP-ENV:Fault>")
-                              .arg(reason));
+    const std::string base = server.url("");
+    server.addAnswer("GetServices", servicesGetServices(base));
+    server.addAnswer("GetCapabilities", servicesGetCapabilities(base));
+    server.addAnswer("GetDeviceInformation", servicesGetDeviceInformation());
+    server.addAnswer("GetProfiles", servicesGetProfiles());
+    server.addAnswer("GetStreamUri", servicesGetStreamUri("rtsp://127.0.0.1:554/media/chn/1"));
+    server.addAnswer("GetSnapshotUri",
+                     servicesGetSnapshotUri((snapshotBase.empty() ? base : snapshotBase) + kServicesSnapshotPath));
+    server.addAnswer("GetVideoSources", servicesGetVideoSources());
+    server.addAnswer("GetOptions", servicesGetOptions());
+    server.addAnswer("GetImagingSettings", servicesGetImagingSettings());
+    server.addAnswer("GetPresets", servicesGetPresets());
+    for (const char *ptz : {"Stop", "AbsoluteMove", "RelativeMove", "ContinuousMove", "GotoPreset", "RemovePreset",
+                            "GotoHomePosition", "SetHomePosition"})
+        server.addAnswer(ptz, servicesEmptyResponse("tptz", std::string(ptz) + "Response"));
+    server.addAnswer("SetPreset", FakeOnvifServer::envelope("<tptz:SetPresetResponse><tptz:PresetToken>7"
+                                                            "</tptz:PresetToken></tptz:SetPresetResponse>"));
+    server.addAnswer("SystemReboot", FakeOnvifServer::envelope("<tds:SystemRebootResponse><tds:Message>Rebooting"
+                                                               "</tds:Message></tds:SystemRebootResponse>"));
+    server.addAnswer("HardReset", servicesEmptyResponse("tds", "HardResetResponse"));
+    server.addAnswer("GetZeroConfiguration",
+                     FakeOnvifServer::envelope("<tds:GetZeroConfigurationResponse><tds:ZeroConfiguration>"
+                                               "<tt:InterfaceToken>eth0</tt:InterfaceToken><tt:Enabled>false"
+                                               "</tt:Enabled></tds:ZeroConfiguration>"
+                                               "</tds:GetZeroConfigurationResponse>"));
+    server.addAnswer("GetNTP", FakeOnvifServer::envelope("<tds:GetNTPResponse><tds:NTPInformation>"
+                                                         "<tt:FromDHCP>false</tt:FromDHCP><tt:NTPManual>"
+                                                         "<tt:Type>DNS</tt:Type><tt:DNSname>pool.example</tt:DNSname>"
+                                                         "</tt:NTPManual></tds:NTPInformation></tds:GetNTPResponse>"));
+    server.addAnswer("GetHostname", servicesGetHostname("cam-17"));
+    server.addAnswer("GetNetworkDefaultGateway", servicesGetGateway("192.168.5.1"));
+    server.addAnswer("GetDNS", servicesGetDns("192.168.5.53", std::string(), true));
+    server.addAnswer("GetNetworkProtocols",
+                     FakeOnvifServer::envelope("<tds:GetNetworkProtocolsResponse><tds:NetworkProtocols>"
+                                               "<tt:Name>HTTP</tt:Name><tt:Enabled>true</tt:Enabled><tt:Port>80"
+                                               "</tt:Port></tds:NetworkProtocols></tds:GetNetworkProtocolsResponse>"));
+    server.addAnswer("GetSystemDateAndTime", servicesGetSystemDateAndTime("CST-8", 2024, 5, 1, 20, 4, 5));
+    server.addAnswer("GetNetworkInterfaces",
+                     servicesGetNetworkInterfaces("eth0", "00:11:22:33:44:55", "192.168.5.20", 23, false));
+    for (const char *set : {"SetHostname", "SetNetworkDefaultGateway", "SetDNS", "SetNTP", "SetNetworkInterfaces",
+                            "SetSystemDateAndTime"})
+        server.addAnswer(set, servicesEmptyResponse("tds", std::string(set) + "Response"));
+    server.addAnswer("SetImagingSettings", servicesEmptyResponse("timg", "SetImagingSettingsResponse"));
+    server.addAnswer("CreatePullPointSubscription", servicesCreatePullPoint(server.url(kServicesPullPointPath)));
 }
 
-} // namespace fake_onvif
+} // namespace quillet::test

@@ -1,60 +1,56 @@
-#ifndef FAKE_ONVIF_SERVICES_ANSWERS_H
-#define FAKE_ONVIF_SERVICES_ANSWERS_H
+#pragma once
+// Answers of a fake ONVIF camera's device management, media, imaging, PTZ
+// and event services, written as cameras write them (prefixes tds, trt,
+// timg, tptz, tev, tt, wsa, wsnt declared on the root element), and a call
+// that gives a FakeOnvifServer the whole set. Plain functions; any thread.
+#include <string>
 
-// Canned SOAP answers of an ONVIF camera's device management, media,
-// imaging, PTZ and event services, as a camera writes them (prefixes tds,
-// trt, timg, tptz, tev, tt, wsa5, wsnt). Plain functions; any thread.
-
-#include <QByteArray>
-#include <QString>
-
-namespace fake_onvif
+namespace quillet::test
 {
 
-// The service paths a FakeOnvifServices camera answers on.
-inline const char *const kDevicePath = "/onvif/device_service";
-inline const char *const kMediaPath = "/onvif/media_service";
-inline const char *const kImagingPath = "/onvif/imaging_service";
-inline const char *const kPtzPath = "/onvif/ptz_service";
-inline const char *const kEventsPath = "/onvif/events_service";
-inline const char *const kPullPointPath = "/onvif/pullpoint/1";
-inline const char *const kSnapshotPath = "/snapshot/1.jpg";
+class FakeOnvifServer;
 
-// A whole envelope around `body`, declaring every prefix the answers use on
-// the root element, as cameras do.
-QByteArray answerEnvelope(const QString &body);
+// Service paths of the camera.
+inline const char *const kServicesDevicePath = "/onvif/device_service";
+inline const char *const kServicesMediaPath = "/onvif/media_service";
+inline const char *const kServicesImagingPath = "/onvif/imaging_service";
+inline const char *const kServicesPtzPath = "/onvif/ptz_service";
+inline const char *const kServicesEventsPath = "/onvif/events_service";
+inline const char *const kServicesPullPointPath = "/onvif/pullpoint/1";
+inline const char *const kServicesSnapshotPath = "/snapshot/1.jpg";
 
-// GetServices naming the services at base + path (base: "http://127.0.0.1:port").
-QByteArray getServicesAnswer(const QString &base, bool withPtz = true);
-// GetCapabilities with media and, optionally, PTZ addresses.
-QByteArray getCapabilitiesAnswer(const QString &base, bool withPtz = true);
-QByteArray getDeviceInformationAnswer();
-QByteArray getProfilesAnswer();
-QByteArray getStreamUriAnswer(const QString &uri);
-QByteArray getSnapshotUriAnswer(const QString &uri);
-// Two video sources, the second without imaging values.
-QByteArray getVideoSourcesAnswer();
-QByteArray getOptionsAnswer();
-QByteArray getImagingSettingsAnswer();
-QByteArray getPresetsAnswer();
-// A PTZ or setting response: an empty element named `response` in the
-// namespace of `prefix` ("tptz", "tds", "timg").
-QByteArray emptyResponse(const QString &prefix, const QString &response);
-// GetSystemDateAndTime with the given UTC fields and time zone.
-QByteArray getSystemDateAndTimeAnswer(const QString &tz, int year, int month, int day, int hour, int minute,
-                                      int second);
-QByteArray getHostnameAnswer(const QString &name);
-QByteArray getGatewayAnswer(const QString &gateway);
+// base: "http://127.0.0.1:<port>".
+std::string servicesGetServices(const std::string &base, bool withPtz = true);
+std::string servicesGetCapabilities(const std::string &base, bool withPtz = true);
+std::string servicesGetDeviceInformation();
+std::string servicesGetProfiles();
+std::string servicesGetStreamUri(const std::string &uri);
+std::string servicesGetSnapshotUri(const std::string &uri);
+// Two video sources; the second has no imaging values.
+std::string servicesGetVideoSources();
+std::string servicesGetOptions();
+std::string servicesGetImagingSettings();
+std::string servicesGetPresets();
+// An empty response element, e.g. ("tptz", "StopResponse").
+std::string servicesEmptyResponse(const std::string &prefix, const std::string &response);
+// UTC fields and time zone; the local time that follows holds other values.
+std::string servicesGetSystemDateAndTime(const std::string &tz, int year, int month, int day, int hour, int minute,
+                                         int second);
+std::string servicesGetHostname(const std::string &name);
+std::string servicesGetGateway(const std::string &gateway);
 // searchDomain empty: no SearchDomain element.
-QByteArray getDnsAnswer(const QString &dns, const QString &searchDomain, bool fromDhcp);
-QByteArray getNetworkInterfacesAnswer(const QString &name, const QString &mac, const QString &ip, int prefix,
-                                      bool dhcp);
-QByteArray createPullPointAnswer(const QString &pullPoint);
-// PullMessages with one notification; dataName empty: no notification.
-QByteArray pullMessagesAnswer(const QString &terminationTime, const QString &dataName, const QString &dataValue);
-// A SOAP fault (sent with an HTTP error status).
-QByteArray faultAnswer(const QString &reason);
+std::string servicesGetDns(const std::string &dns, const std::string &searchDomain, bool fromDhcp);
+std::string servicesGetNetworkInterfaces(const std::string &name, const std::string &mac, const std::string &ip,
+                                         int prefix, bool dhcp);
+std::string servicesCreatePullPoint(const std::string &pullPoint);
+// dataName empty: an answer without notification.
+std::string servicesPullMessages(const std::string &terminationTime, const std::string &dataName,
+                                 const std::string &dataValue);
 
-} // namespace fake_onvif
+// Gives `server` an answer for every operation of the service layer, the
+// service addresses pointing back at the server itself. No answer to
+// PullMessages: tests set the one they need. The snapshot address points at
+// `snapshotBase` + kServicesSnapshotPath (the server itself when empty).
+void addServicesAnswers(FakeOnvifServer &server, const std::string &snapshotBase = std::string());
 
-#endif
+} // namespace quillet::test
