@@ -16,7 +16,6 @@
 namespace
 {
 
-const char kSnapshotFlag[] = "收到截图";
 
 // Qt writes the request URL into the error text of a failed transfer; the
 // snapshot download carries the device's credentials in it, so the text is
@@ -29,7 +28,7 @@ QString errorTextWithoutCredentials(QNetworkReply *reply, const QString &passwor
         return text;
     const QString bare = url.toString(QUrl::RemoveUserInfo);
     for (const QString &form :
-         {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString(), url.toString(QUrl::FullyDecoded)})
+         {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
         text.replace(form, bare);
     if (!password.isEmpty())
         text.replace(password, QStringLiteral("***"));
@@ -112,7 +111,8 @@ bool OnvifDevice::checkData(QNetworkReply *reply, QByteArray &data, const QStrin
     }
     if (data.isEmpty())
         return false;
-    if (flag != QLatin1String(kSnapshotFlag))
+    // Picture bytes are no SOAP data.
+    if (flag != QStringLiteral("收到截图"))
         emit receiveData(data);
     return true;
 }
