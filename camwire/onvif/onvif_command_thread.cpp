@@ -59,7 +59,8 @@ void OnvifThread::run()
         // One posted `work` at a time: a long SOAP wait in the queue's thread
         // must not pile up calls behind it.
         if (!busy && !workPosted.exchange(true))
-            QMetaObject::invokeMethod(this, [this] { work(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { work(); }, Qt::QueuedConnection);
         msleep(100);
     }
     stopped = false;

@@ -58,10 +58,10 @@ void OnvifThread::runCommand(OnvifDevice *device, const QString &cmd, const QVar
         OnvifImageSetting setting = fullRangeSetting();
         device->getImageOption(token, setting);
         device->getImageSetting(token, setting);
-        const QVariantList values{setting.brightness,    setting.colorSaturation,    setting.contrast,
-                                  setting.sharpness,     setting.brightnessMin,      setting.brightnessMax,
+        const QVariantList values{setting.brightness,         setting.colorSaturation,    setting.contrast,
+                                  setting.sharpness,          setting.brightnessMin,      setting.brightnessMax,
                                   setting.colorSaturationMin, setting.colorSaturationMax, setting.contrastMin,
-                                  setting.contrastMax,   setting.sharpnessMin,       setting.sharpnessMax};
+                                  setting.contrastMax,        setting.sharpnessMin,       setting.sharpnessMax};
         emit receiveResult(url, cmd, values);
     } else if (cmd == QLatin1String("setImageSetting")) {
         OnvifImageSetting setting = fullRangeSetting();

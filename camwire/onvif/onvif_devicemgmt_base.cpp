@@ -44,8 +44,7 @@ bool OnvifBase::getServices()
 
 bool OnvifBase::getDeviceInfo(OnvifDeviceInfo &deviceInfo)
 {
-    const QString body =
-        buildEnvelope(device->getSecurityHeader(), QStringLiteral("GetDeviceInformation"), true);
+    const QString body = buildEnvelope(device->getSecurityHeader(), QStringLiteral("GetDeviceInformation"), true);
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->onvifAddr, body, 1500, QStringLiteral("获取设备信息"), answer))
         return false;
@@ -76,8 +75,7 @@ QString OnvifBase::getStreamUri(const QString &profileToken)
 {
     if (device->mediaAddr.isEmpty())
         return QString();
-    const QString body = loadRequest(QStringLiteral("GetStreamUri.xml"), device->getSecurityHeader(),
-                                                        {profileToken});
+    const QString body = loadRequest(QStringLiteral("GetStreamUri.xml"), device->getSecurityHeader(), {profileToken});
     QByteArray answer;
     if (OnvifServiceCall::post(device, device->mediaAddr, body, 1500, QStringLiteral("获取视频地址"), answer)) {
         OnvifQuery query;

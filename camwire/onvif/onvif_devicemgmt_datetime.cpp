@@ -25,18 +25,19 @@ QString OnvifOther::getDateTime()
 {
     // The keys carry the prefix tt literally; the first of each element in the
     // answer is the one inside UTCDateTime.
-    const QString result =
-        request(QStringLiteral("GetSystemDateAndTime"), QStringLiteral("tt:Year|tt:Month|tt:Day|tt:Hour|tt:Minute|tt:Second|tt:TZ"),
-                QStringLiteral("获取设备时间"), true, true);
+    const QString result = request(QStringLiteral("GetSystemDateAndTime"),
+                                   QStringLiteral("tt:Year|tt:Month|tt:Day|tt:Hour|tt:Minute|tt:Second|tt:TZ"),
+                                   QStringLiteral("获取设备时间"), true, true);
     const QStringList parts = result.split(QStringLiteral("  "));
     if (parts.size() != 7)
         return result;
     const QString tz = parts.at(6).mid(6); // without "tt:TZ:"
     device->timeZone = tz;
 
-    const QString text = QStringLiteral("%1-%2-%3 %4:%5:%6")
-                             .arg(afterLastColon(parts.at(0)), afterLastColon(parts.at(1)), afterLastColon(parts.at(2)),
-                                  afterLastColon(parts.at(3)), afterLastColon(parts.at(4)), afterLastColon(parts.at(5)));
+    const QString text =
+        QStringLiteral("%1-%2-%3 %4:%5:%6")
+            .arg(afterLastColon(parts.at(0)), afterLastColon(parts.at(1)), afterLastColon(parts.at(2)),
+                 afterLastColon(parts.at(3)), afterLastColon(parts.at(4)), afterLastColon(parts.at(5)));
     // Read and shifted as a plain clock time: a local zone's daylight-saving
     // gap must not move the device's time.
     QDateTime datetime = QDateTime::fromString(text, QStringLiteral("yyyy-M-d h:m:s"));

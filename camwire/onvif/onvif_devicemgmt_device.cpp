@@ -16,7 +16,6 @@
 namespace
 {
 
-
 // Qt writes the request URL into the error text of a failed transfer; the
 // snapshot download carries the device's credentials in it, so the text is
 // cleared of them before it leaves in a signal.
@@ -27,8 +26,7 @@ QString errorTextWithoutCredentials(QNetworkReply *reply, const QString &passwor
     if (url.userInfo().isEmpty())
         return text;
     const QString bare = url.toString(QUrl::RemoveUserInfo);
-    for (const QString &form :
-         {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
+    for (const QString &form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
         text.replace(form, bare);
     if (!password.isEmpty())
         text.replace(password, QStringLiteral("***"));

@@ -50,10 +50,9 @@ OnvifNetConfig OnvifOther::getNetConfig()
     config.hostName = afterLastColon(getHostName());
     config.gateway = afterLastColon(getGateway());
 
-    const QStringList dnsParts =
-        request(QStringLiteral("GetDNS"), QStringLiteral("IPv4Address|SearchDomain|FromDHCP"),
-                QStringLiteral("获取NDS地址"), true, false)
-            .split(QStringLiteral("  "));
+    const QStringList dnsParts = request(QStringLiteral("GetDNS"), QStringLiteral("IPv4Address|SearchDomain|FromDHCP"),
+                                         QStringLiteral("获取NDS地址"), true, false)
+                                     .split(QStringLiteral("  "));
     if (dnsParts.size() > 1) {
         config.dns = afterLastColon(dnsParts.at(0));
         config.dnsDhcp = afterLastColon(dnsParts.at(1));

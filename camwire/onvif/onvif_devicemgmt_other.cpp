@@ -11,8 +11,7 @@
 
 OnvifOther::OnvifOther(OnvifDevice *device) : QObject(device), device(device) {}
 
-QString OnvifOther::request(const QString &text, const QString &keys, const QString &flag, bool isName,
-                            bool exactTag)
+QString OnvifOther::request(const QString &text, const QString &keys, const QString &flag, bool isName, bool exactTag)
 {
     if (text.isEmpty() || keys.isEmpty())
         return QString();

@@ -23,8 +23,8 @@ OnvifEvent::OnvifEvent(OnvifDevice *device) : QObject(device), device(device), r
 
 QString OnvifEvent::getEvent(const QString &timeout)
 {
-    const QString body = loadRequest(QStringLiteral("CreatePullPointSubscription.xml"),
-                                                        device->getSecurityHeader(), {timeout});
+    const QString body =
+        loadRequest(QStringLiteral("CreatePullPointSubscription.xml"), device->getSecurityHeader(), {timeout});
     QByteArray answer;
     if (OnvifServiceCall::post(device, device->eventAddr, body, 2000, QStringLiteral("订阅事件服务"), answer)) {
         OnvifQuery query;
@@ -50,8 +50,8 @@ void OnvifEvent::pullMessage(const QString &timeout)
         return;
     emit receiveInfo(QStringLiteral("请求事件 -> %1").arg(pullPoint));
     // The token goes in bare: the template carries its own Security element.
-    const QString body = loadRequest(QStringLiteral("PullMessages.xml"), device->getUsernameToken(),
-                                                        {createUuid(), pullPoint, timeout});
+    const QString body =
+        loadRequest(QStringLiteral("PullMessages.xml"), device->getUsernameToken(), {createUuid(), pullPoint, timeout});
     device->request->post2(pullPoint, body.toUtf8());
 }
 

@@ -9,8 +9,7 @@ void OnvifVideo::getImageOption(const QString &videoSource, OnvifImageSetting &i
 {
     if (device->imageAddr.isEmpty())
         return;
-    const QString body =
-        loadRequest(QStringLiteral("GetOptions.xml"), device->getSecurityHeader(), {videoSource});
+    const QString body = loadRequest(QStringLiteral("GetOptions.xml"), device->getSecurityHeader(), {videoSource});
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->imageAddr, body, 1500, QStringLiteral("获取参数范围"), answer))
         return;
@@ -23,8 +22,8 @@ void OnvifVideo::getImageSetting(const QString &videoSource, OnvifImageSetting &
 {
     if (device->imageAddr.isEmpty())
         return;
-    const QString body = loadRequest(QStringLiteral("GetImagingSettings.xml"),
-                                                        device->getSecurityHeader(), {videoSource});
+    const QString body =
+        loadRequest(QStringLiteral("GetImagingSettings.xml"), device->getSecurityHeader(), {videoSource});
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->imageAddr, body, 1500, QStringLiteral("获取图片参数"), answer))
         return;

@@ -10,8 +10,7 @@ QList<OnvifVideoSource> OnvifVideo::getVideoSources()
 {
     if (device->mediaAddr.isEmpty())
         return {};
-    const QString body =
-        loadRequest(QStringLiteral("GetVideoSources.xml"), device->getSecurityHeader());
+    const QString body = loadRequest(QStringLiteral("GetVideoSources.xml"), device->getSecurityHeader());
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->mediaAddr, body, 1500, QStringLiteral("获取视频配置"), answer))
         return {};

@@ -40,8 +40,7 @@ QList<OnvifPresetInfo> OnvifPtz::getPresets(const QString &profileToken)
 {
     if (device->ptzAddr.isEmpty())
         return {};
-    const QString body =
-        loadRequest(QStringLiteral("PtzGetPresets.xml"), device->getSecurityHeader(), {profileToken});
+    const QString body = loadRequest(QStringLiteral("PtzGetPresets.xml"), device->getSecurityHeader(), {profileToken});
     QByteArray answer;
     if (!OnvifServiceCall::post(device, device->ptzAddr, body, 3500, QStringLiteral("获取预置位"), answer))
         return {};
@@ -66,8 +65,7 @@ bool OnvifPtz::ptzControl(uchar type, const QString &profileToken, double x, dou
     return OnvifServiceCall::post(device, device->ptzAddr, body, 1500, move.flag, answer);
 }
 
-bool OnvifPtz::ptzPreset(uchar type, const QString &profileToken, const QString &presetToken,
-                         const QString &presetName)
+bool OnvifPtz::ptzPreset(uchar type, const QString &profileToken, const QString &presetToken, const QString &presetName)
 {
     QString templateName;
     QString flag;

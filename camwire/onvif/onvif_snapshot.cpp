@@ -13,8 +13,8 @@ OnvifSnap::OnvifSnap(OnvifDevice *device) : QObject(device), device(device) {}
 QString OnvifSnap::getSnapshotUri(const QString &profileToken)
 {
     if (!device->mediaAddr.isEmpty()) {
-        const QString body = loadRequest(QStringLiteral("GetSnapshotUri.xml"),
-                                                            device->getSecurityHeader(), {profileToken});
+        const QString body =
+            loadRequest(QStringLiteral("GetSnapshotUri.xml"), device->getSecurityHeader(), {profileToken});
         QByteArray answer;
         if (OnvifServiceCall::post(device, device->mediaAddr, body, 1500, QStringLiteral("请求截图"), answer)) {
             OnvifQuery query;

@@ -66,9 +66,8 @@ TEST_F(EventsFixture, PullingGoesOnOnlyAfterATerminationTimeOfTwentyCharacters)
 {
     discoverServices();
     QSignalSpy events(device.get(), &OnvifDevice::receiveEvent);
-    answerPulls({{"2024-05-01T10:00:00Z", ""},
-                 {"2024-05-01T10:00:00Z", "IsMotion"},
-                 {"2024-05-01T10:00:00.000Z", "IsTamper"}});
+    answerPulls(
+        {{"2024-05-01T10:00:00Z", ""}, {"2024-05-01T10:00:00Z", "IsMotion"}, {"2024-05-01T10:00:00.000Z", "IsTamper"}});
     const QString pullPoint = qs(server.url(kServicesPullPointPath));
     EXPECT_EQ(device->getEvent(), pullPoint);
 

@@ -15,10 +15,7 @@ namespace
 class CommandQueueFixture : public OpsFixture
 {
   protected:
-    OnvifDeviceData data() const
-    {
-        return {QStringLiteral("admin"), QStringLiteral("secret"), deviceUrl()};
-    }
+    OnvifDeviceData data() const { return {QStringLiteral("admin"), QStringLiteral("secret"), deviceUrl()}; }
     // Runs every queued command in this thread.
     void drain()
     {

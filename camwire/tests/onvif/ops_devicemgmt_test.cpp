@@ -21,8 +21,7 @@ TEST_F(OpsFixture, GetDateTimeAddsEightHoursUnlessTheZoneIsGmtMinus08)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tz);
-        server.addAnswer("GetSystemDateAndTime",
-                         servicesGetSystemDateAndTime(c.tz, 2024, 5, c.day, c.hour, 4, 5));
+        server.addAnswer("GetSystemDateAndTime", servicesGetSystemDateAndTime(c.tz, 2024, 5, c.day, c.hour, 4, 5));
         EXPECT_EQ(device->getDateTime(), c.expected);
         EXPECT_EQ(device->currentTimeZone(), qs(c.tz));
     }

@@ -41,24 +41,32 @@ TEST_F(OpsFixture, EachOperationSendsItsRequestToItsServiceWithItsTimeOut)
     discoverServices();
     const QDateTime when(QDate(2024, 5, 1), QTime(9, 8, 7), Qt::UTC);
     const std::vector<OperationCase> cases = {
-        {"getCapabilities", [](OnvifDevice &d) { return QString::number(d.getCapabilities()); },
-         {{"GetCapabilities", kServicesDevicePath, 1500}}, "1"},
-        {"getServices", [](OnvifDevice &d) { return QString::number(d.getServices()); },
-         {{"GetServices", kServicesDevicePath, 1500}}, "1"},
+        {"getCapabilities",
+         [](OnvifDevice &d) { return QString::number(d.getCapabilities()); },
+         {{"GetCapabilities", kServicesDevicePath, 1500}},
+         "1"},
+        {"getServices",
+         [](OnvifDevice &d) { return QString::number(d.getServices()); },
+         {{"GetServices", kServicesDevicePath, 1500}},
+         "1"},
         {"getDeviceInfo",
          [](OnvifDevice &d) {
              const OnvifDeviceInfo info = d.getDeviceInfo();
              return joined({info.manufacturer, info.model, info.firmwareVersion, info.serialNumber, info.hardwareId});
          },
-         {{"GetDeviceInformation", kServicesDevicePath, 1500}}, "Acme|C-100|1.2.3|SN0001|HW-7"},
+         {{"GetDeviceInformation", kServicesDevicePath, 1500}},
+         "Acme|C-100|1.2.3|SN0001|HW-7"},
         {"getProfiles",
          [](OnvifDevice &d) {
              const auto profiles = d.getProfiles();
              return joined({QString::number(profiles.size()), d.currentProfileToken()});
          },
-         {{"GetProfiles", kServicesMediaPath, 4500}}, "2|Profile_1"},
-        {"getStreamUri", [](OnvifDevice &d) { return d.getStreamUri(QStringLiteral("Profile_1")); },
-         {{"GetStreamUri", kServicesMediaPath, 1500}}, "rtsp://127.0.0.1:554/media/chn/1"},
+         {{"GetProfiles", kServicesMediaPath, 4500}},
+         "2|Profile_1"},
+        {"getStreamUri",
+         [](OnvifDevice &d) { return d.getStreamUri(QStringLiteral("Profile_1")); },
+         {{"GetStreamUri", kServicesMediaPath, 1500}},
+         "rtsp://127.0.0.1:554/media/chn/1"},
         {"getVideoSources",
          [](OnvifDevice &d) {
              const auto sources = d.getVideoSources();
@@ -66,53 +74,75 @@ TEST_F(OpsFixture, EachOperationSendsItsRequestToItsServiceWithItsTimeOut)
                                                   QString::number(sources[0].sharpness), sources[1].token})
                                         : QString();
          },
-         {{"GetVideoSources", kServicesMediaPath, 1500}}, "VideoSource_1|1920|80|VideoSource_2"},
+         {{"GetVideoSources", kServicesMediaPath, 1500}},
+         "VideoSource_1|1920|80|VideoSource_2"},
         {"getImageOption",
          [](OnvifDevice &d) {
              OnvifImageSetting setting;
              d.getImageOption(QStringLiteral("VideoSource_1"), setting);
              return joined({QString::number(setting.brightnessMin), QString::number(setting.sharpnessMax)});
          },
-         {{"GetOptions", kServicesImagingPath, 1500}}, "1|103"},
+         {{"GetOptions", kServicesImagingPath, 1500}},
+         "1|103"},
         {"getImageSetting",
          [](OnvifDevice &d) {
              OnvifImageSetting setting;
              d.getImageSetting(QStringLiteral("VideoSource_1"), setting);
              return joined({QString::number(setting.brightness), QString::number(setting.sharpness)});
          },
-         {{"GetImagingSettings", kServicesImagingPath, 1500}}, "40|43"},
+         {{"GetImagingSettings", kServicesImagingPath, 1500}},
+         "40|43"},
         // The picture flag sends the generic request to the imaging service.
         {"setImageSetting",
          [](OnvifDevice &d) { return QString::number(d.setImageSetting(QStringLiteral("VideoSource_1"), {})); },
-         {{"SetImagingSettings", kServicesImagingPath, 2000}}, "1"},
+         {{"SetImagingSettings", kServicesImagingPath, 2000}},
+         "1"},
         {"getPresets",
          [](OnvifDevice &d) {
              const auto presets = d.getPresets(QStringLiteral("Profile_1"));
              return presets.size() == 2 ? joined({presets[0].name, QString::number(presets[0].y), presets[1].name})
                                         : QString();
          },
-         {{"GetPresets", kServicesPtzPath, 3500}}, "door|-0.25|ptz1"},
+         {{"GetPresets", kServicesPtzPath, 3500}},
+         "door|-0.25|ptz1"},
         {"ptzControl",
          [](OnvifDevice &d) { return QString::number(d.ptzControl(3, QStringLiteral("Profile_1"), 0.5, 0, 0)); },
-         {{"ContinuousMove", kServicesPtzPath, 1500}}, "1"},
+         {{"ContinuousMove", kServicesPtzPath, 1500}},
+         "1"},
         {"ptzPreset",
-         [](OnvifDevice &d) { return QString::number(d.ptzPreset(0, QStringLiteral("Profile_1"), QStringLiteral("1"))); },
-         {{"GotoPreset", kServicesPtzPath, 1500}}, "1"},
+         [](OnvifDevice &d) {
+             return QString::number(d.ptzPreset(0, QStringLiteral("Profile_1"), QStringLiteral("1")));
+         },
+         {{"GotoPreset", kServicesPtzPath, 1500}},
+         "1"},
         {"getSnapshotUri",
          [](OnvifDevice &d) { return d.getSnapshotUri(QStringLiteral("Profile_1")).section(QLatin1Char('/'), 3); },
-         {{"GetSnapshotUri", kServicesMediaPath, 1500}}, "snapshot/1.jpg"},
-        {"snapImage", [](OnvifDevice &d) { return QString::number(d.snapImage(QStringLiteral("Profile_1")).isNull()); },
-         {{"GetSnapshotUri", kServicesMediaPath, 1500}, {"GET /snapshot/1.jpg", kServicesSnapshotPath, 1500}}, "1"},
-        {"systemReboot", [](OnvifDevice &d) { return d.systemReboot(); },
-         {{"SystemReboot", kServicesDevicePath, 2000}}, "Message:Rebooting"},
-        {"getNtp", [](OnvifDevice &d) { return d.getNtp(); },
-         {{"GetNTP", kServicesDevicePath, 2000}}, "DNSname:pool.example"},
-        {"setNtp", [](OnvifDevice &d) { return QString::number(d.setNtp(QStringLiteral("10.0.0.1"), true)); },
-         {{"SetNTP", kServicesDevicePath, 2000}}, "1"},
-        {"getDateTime", [](OnvifDevice &d) { return d.getDateTime(); },
-         {{"GetSystemDateAndTime", kServicesDevicePath, 2000}}, "2024-05-02 04:04:05 CST-8"},
-        {"setDateTime", [when](OnvifDevice &d) { return QString::number(d.setDateTime(when)); },
-         {{"SetSystemDateAndTime", kServicesDevicePath, 2000}}, "1"},
+         {{"GetSnapshotUri", kServicesMediaPath, 1500}},
+         "snapshot/1.jpg"},
+        {"snapImage",
+         [](OnvifDevice &d) { return QString::number(d.snapImage(QStringLiteral("Profile_1")).isNull()); },
+         {{"GetSnapshotUri", kServicesMediaPath, 1500}, {"GET /snapshot/1.jpg", kServicesSnapshotPath, 1500}},
+         "1"},
+        {"systemReboot",
+         [](OnvifDevice &d) { return d.systemReboot(); },
+         {{"SystemReboot", kServicesDevicePath, 2000}},
+         "Message:Rebooting"},
+        {"getNtp",
+         [](OnvifDevice &d) { return d.getNtp(); },
+         {{"GetNTP", kServicesDevicePath, 2000}},
+         "DNSname:pool.example"},
+        {"setNtp",
+         [](OnvifDevice &d) { return QString::number(d.setNtp(QStringLiteral("10.0.0.1"), true)); },
+         {{"SetNTP", kServicesDevicePath, 2000}},
+         "1"},
+        {"getDateTime",
+         [](OnvifDevice &d) { return d.getDateTime(); },
+         {{"GetSystemDateAndTime", kServicesDevicePath, 2000}},
+         "2024-05-02 04:04:05 CST-8"},
+        {"setDateTime",
+         [when](OnvifDevice &d) { return QString::number(d.setDateTime(when)); },
+         {{"SetSystemDateAndTime", kServicesDevicePath, 2000}},
+         "1"},
         {"getNetConfig",
          [](OnvifDevice &d) {
              const OnvifNetConfig c = d.getNetConfig();
@@ -123,7 +153,8 @@ TEST_F(OpsFixture, EachOperationSendsItsRequestToItsServiceWithItsTimeOut)
           {"GetDNS", kServicesDevicePath, 2000},
           {"GetNetworkInterfaces", kServicesDevicePath, 2000}},
          "cam-17|192.168.5.1|192.168.5.53|true|eth0|00:11:22:33:44:55|192.168.5.20|false|255.255.254.0"},
-        {"setNetConfig", [](OnvifDevice &d) { return QString::number(d.setNetConfig(OnvifNetConfig())); },
+        {"setNetConfig",
+         [](OnvifDevice &d) { return QString::number(d.setNetConfig(OnvifNetConfig())); },
          {{"SetHostname", kServicesDevicePath, 2000},
           {"SetNetworkDefaultGateway", kServicesDevicePath, 2000},
           {"SetDNS", kServicesDevicePath, 2000},
@@ -182,7 +213,8 @@ TEST_F(OpsFixture, AnHttpErrorWithAFaultReportsTheOperationAndGivesTheEmptyResul
     discoverServices();
     quillet::test::FakeOnvifAnswer fault;
     fault.status = 500;
-    fault.body = quillet::test::FakeOnvifServer::envelope("<s:Fault><s:Reason><s:Text>no</s:Text></s:Reason></s:Fault>");
+    fault.body =
+        quillet::test::FakeOnvifServer::envelope("<s:Fault><s:Reason><s:Text>no</s:Text></s:Reason></s:Fault>");
     server.addAnswer("GetNTP", fault);
     server.addAnswer("GetProfiles", fault);
     EXPECT_TRUE(device->getNtp().isEmpty());

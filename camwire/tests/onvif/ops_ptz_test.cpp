@@ -29,8 +29,13 @@ TEST_F(OpsFixture, PtzControlChoosesItsRequestByTypeAndAxes)
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {1, 0.1, -0.2, 0.3, "AbsoluteMove",
-         {"<PanTilt x=\"0.1\" y=\"-0.2\"", "<Zoom x=\"0.3\"", "PositionGenericSpace"}, {}},
+        {1,
+         0.1,
+         -0.2,
+         0.3,
+         "AbsoluteMove",
+         {"<PanTilt x=\"0.1\" y=\"-0.2\"", "<Zoom x=\"0.3\"", "PositionGenericSpace"},
+         {}},
         {2, 0, 0, 0.5, "RelativeMove", {"<Zoom x=\"0.5\""}, {"<PanTilt"}},
         {2, 0.1, 0, 0.5, "RelativeMove", {"<PanTilt x=\"0.1\" y=\"0\""}, {"<Zoom"}},
         {2, kNaN, 0, 0.5, "RelativeMove", {"<PanTilt x=\"nan\" y=\"0\""}, {"<Zoom"}},
@@ -72,10 +77,18 @@ TEST_F(OpsFixture, PtzPresetSendsItsCommandAndRefusesUnknownTypes)
     };
     const Case cases[] = {
         {0, QStringLiteral("3"), QString(), "GotoPreset", {"<PresetToken>3</PresetToken>"}, {}},
-        {1, QString(), QStringLiteral("door&gate"), "SetPreset", {"<PresetName>door&amp;gate</PresetName>"},
+        {1,
+         QString(),
+         QStringLiteral("door&gate"),
+         "SetPreset",
+         {"<PresetName>door&amp;gate</PresetName>"},
          {"PresetToken"}},
-        {1, QStringLiteral("4"), QStringLiteral("yard"), "SetPreset",
-         {"<PresetToken>4</PresetToken>", "<PresetName>yard</PresetName>"}, {}},
+        {1,
+         QStringLiteral("4"),
+         QStringLiteral("yard"),
+         "SetPreset",
+         {"<PresetToken>4</PresetToken>", "<PresetName>yard</PresetName>"},
+         {}},
         {2, QStringLiteral("<5>"), QString(), "RemovePreset", {"<PresetToken>&lt;5&gt;</PresetToken>"}, {}},
         {3, QString(), QString(), "GotoHomePosition", {}, {"Preset"}},
         {4, QString(), QString(), "SetHomePosition", {}, {"Preset"}},
