@@ -124,6 +124,9 @@ void FrmPreview::start(const QSharedPointer<KNetDevice> &device, KTransportProto
         return;
     }
 
+    // A window that was never shown has not laid out its video area yet; the
+    // pictures are sized from it below.
+    layout()->activate();
     videoWidgets.resize(channels);
     mainIndex = 0;
     insetIndex = channels == 2 ? 1 : -1;

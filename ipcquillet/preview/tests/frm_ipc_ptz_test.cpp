@@ -130,12 +130,6 @@ TEST_F(PtzPanelTest, EveryControlSendsItsCommandSpeedAndValue)
              release(ui->btnPtzZoomOut);
          },
          {{12, 128, 0}, {0, 128, 0}}},
-        {"zoom in held: no repeat before the release",
-         [](FrmIpcPtzForm *ui) {
-             press(ui->btnPtzZoomIn);
-             QTest::qWait(300);
-         },
-         {{11, 128, 0}}},
         {"focus lock click, no stop",
          [](FrmIpcPtzForm *ui) { QTest::mouseClick(ui->btnPtzFocusLock, Qt::LeftButton); },
          {{14, 128, 0}}},
@@ -167,6 +161,16 @@ TEST_F(PtzPanelTest, EveryControlSendsItsCommandSpeedAndValue)
     }
 }
 
+TEST_F(PtzPanelTest, AHeldButtonSendsOnceUntilReleased)
+{
+    panel.setSerialNumber(QStringLiteral("SN-PTZ"));
+    press(panel.form()->btnPtzZoomIn);
+    QTest::qWait(300);
+    EXPECT_EQ(sentPtz(QStringLiteral("SN-PTZ")), (std::vector<PtzSent>{{11, 128, 0}}));
+    release(panel.form()->btnPtzZoomIn);
+    EXPECT_EQ(sentPtz(QStringLiteral("SN-PTZ")), (std::vector<PtzSent>{{11, 128, 0}, {0, 128, 0}}));
+}
+
 TEST_F(PtzPanelTest, PresetListRunsFromOneTo256)
 {
     QComboBox *combo = panel.form()->comboPresetPos;
@@ -190,8 +194,12 @@ TEST_F(PtzPanelTest, ThePadsCentreSendsHomeOnceAndNoStop)
     GaugeCloud4 *pad = panel.form()->gaugeCloud;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     const QPoint centre = pad->rect().center();
+    // The pad finds the zone when it repaints at the pointer's last position.
+    QTest::mouseMove(pad, centre);
     QTest::mousePress(pad, Qt::LeftButton, Qt::NoModifier, centre);
+    ASSERT_TRUE(waitUntil([&]() { return !recorder.sent.empty(); }, 5000));
     QTest::mouseRelease(pad, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::qWait(100);
     EXPECT_EQ(sentPtz(QStringLiteral("SN-PAD")), (std::vector<PtzSent>{{15, 128, 0}}));
 }
 

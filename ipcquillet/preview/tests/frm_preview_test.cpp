@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ class FrmPreviewTest : public PreviewTest
     QWidget *picture(int index) const { return window.videoWidgetList().at(index).data(); }
     void startCamera(int channels)
     {
-        window.resize(864, 514);
+        window.resize(640, 400);
         window.start(addCamera(QStringLiteral("SN-%1").arg(channels), channels), TransportTavo);
         ASSERT_EQ(window.videoWidgetList().size(), channels);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -90,8 +91,9 @@ TEST_F(FrmPreviewTest, TwoChannelsInsetIsAThirdOfTheVideoAreaRoundedAtTheTopLeft
     EXPECT_EQ(window.insetMoverCount(), 1);
     EXPECT_FALSE(window.videoWidgetList()[0]->getWidgetPara().muted);
     EXPECT_TRUE(window.videoWidgetList()[1]->getWidgetPara().muted);
-    // Window sizes whose video area leaves each remainder of a division by 3.
-    for (const QSize &size : {QSize(864, 514), QSize(901, 500), QSize(902, 601), QSize(700, 433)}) {
+    // Window sizes whose video area leaves each remainder of a division by 3
+    // (the offscreen screen is 800 x 600, the window's maximum).
+    for (const QSize &size : {QSize(640, 400), QSize(701, 450), QSize(702, 451), QSize(700, 433)}) {
         window.resize(size);
         QApplication::processEvents();
         const QSize area = videoArea()->size();
@@ -119,7 +121,7 @@ TEST_F(FrmPreviewTest, DoubleClickOnTheInsetSwapsItWithTheMainPicture)
     EXPECT_FALSE(window.isFullScreen());
 
     // A later resize puts the new inset back to the corner at a third.
-    window.resize(901, 502);
+    window.resize(701, 452);
     QApplication::processEvents();
     EXPECT_EQ(picture(1)->geometry(), QRect(QPoint(0, 0), videoArea()->size()));
     EXPECT_EQ(picture(0)->geometry(), QRect(QPoint(0, 0), thirdOf(videoArea()->size())));
@@ -145,7 +147,7 @@ TEST_F(FrmPreviewTest, ThreeChannelsInsetsStayWhereTheyAreAndCannotBeSwapped)
         EXPECT_TRUE(window.videoWidgetList()[i]->getWidgetPara().muted) << i;
     }
     picture(2)->move(100, 50);
-    window.resize(1000, 700);
+    window.resize(760, 560);
     QApplication::processEvents();
     EXPECT_EQ(picture(0)->size(), videoArea()->size());
     EXPECT_EQ(picture(1)->geometry(), QRect(QPoint(0, 0), third));
@@ -212,6 +214,16 @@ TEST_F(FrmPreviewTest, PtzPanelTogglesAndIsHiddenByStop)
     EXPECT_FALSE(window.ptzPanel()->isVisible());
 }
 
+// Distinct colours in a region of a grab: a plain background has one or two.
+int coloursIn(const QImage &image, const QRect &region)
+{
+    QSet<QRgb> colours;
+    for (int y = region.top(); y <= region.bottom(); y += 4)
+        for (int x = region.left(); x <= region.right(); x += 4)
+            colours.insert(image.pixel(x, y));
+    return colours.size();
+}
+
 // What the window shows: the moving main picture fills the video area and the
 // inset's picture sits in its corner on top of it.
 TEST_F(FrmPreviewTest, ShowsMovingVideoWithTheInsetOnTop)
@@ -219,29 +231,25 @@ TEST_F(FrmPreviewTest, ShowsMovingVideoWithTheInsetOnTop)
     startCamera(2);
     const QString sn = QStringLiteral("SN-2");
     ASSERT_TRUE(waitUntil([&]() { return fakeOf(sn)->mediaOn(0, 0) && fakeOf(sn)->mediaOn(1, 0); }));
-
+    const QSize third = thirdOf(videoArea()->size());
+    const QRect insetRegion(QPoint(0, 0), third);
+    const QRect mainRegion(QPoint(third.width() + 4, third.height() + 4), third);
     auto grabArea = [&]() { return videoArea()->grab().toImage(); };
-    const QImage before = grabArea();
+
     feed(sn, 0, 10);
-    ASSERT_TRUE(waitUntil([&]() { return window.isRunning(); }));
     QImage first;
     ASSERT_TRUE(waitUntil([&]() {
         first = grabArea();
-        return first != before;
-    }));
+        return window.isRunning() && coloursIn(first, insetRegion) >= 4 && coloursIn(first, mainRegion) >= 4;
+    })) << "inset " << coloursIn(first, insetRegion) << " colours, main " << coloursIn(first, mainRegion);
     feed(sn, 10, 40);
     QImage second;
     ASSERT_TRUE(waitUntil([&]() {
         second = grabArea();
-        return second != first;
+        return second.copy(mainRegion) != first.copy(mainRegion);
     })) << "the picture did not move";
-
-    // The inset shows the clip too: its corner differs from the plain background.
-    const QSize third = thirdOf(videoArea()->size());
-    const QImage inset = second.copy(QRect(QPoint(0, 0), third));
-    const QImage mainOnly = second.copy(QRect(QPoint(third.width(), third.height()), third));
-    EXPECT_NE(inset.pixel(third.width() / 2, third.height() / 2), QColor(Qt::black).rgb());
-    EXPECT_NE(mainOnly.pixel(third.width() / 2, third.height() / 2), QColor(Qt::black).rgb());
+    if (qEnvironmentVariableIsSet("PREVIEW_TEST_SAVE"))
+        second.save(QStringLiteral("/tmp/pv-second.png"));
     EXPECT_FALSE(window.isReadStreamTimeout());
 }
 

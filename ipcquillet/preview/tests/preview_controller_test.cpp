@@ -65,7 +65,6 @@ TEST_F(PreviewControllerTest, DoubleClickPreviewsTheCameraAndSpaceMovesOn)
     const QString first = table.currentPreviewSerialNumber();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isFullScreen());
-    EXPECT_EQ(window->size(), QSize(864, 514));
     EXPECT_EQ(title(), QStringLiteral("198.18.0.11-IPC-100-V1.2.3"));
     EXPECT_EQ(window->videoWidgetList().size(), 1);
     EXPECT_TRUE(controller->isChecking());
