@@ -241,7 +241,8 @@ TEST_F(FrmPreviewTest, ShowsMovingVideoWithTheInsetOnTop)
     ASSERT_TRUE(waitUntil([&]() {
         first = grabArea();
         return window.isRunning() && coloursIn(first, insetRegion) >= 4 && coloursIn(first, mainRegion) >= 4;
-    })) << "inset " << coloursIn(first, insetRegion) << " colours, main " << coloursIn(first, mainRegion);
+    })) << "inset "
+        << coloursIn(first, insetRegion) << " colours, main " << coloursIn(first, mainRegion);
     feed(sn, 10, 40);
     QImage second;
     ASSERT_TRUE(waitUntil([&]() {

@@ -82,6 +82,7 @@ TEST_F(PreviewControllerTest, DoubleClickPreviewsTheCameraAndSpaceMovesOn)
 
 TEST_F(PreviewControllerTest, ImageTestStepsThroughEveryVisibleCameraInFullScreen)
 {
+    SetupConfig::videoLostTimeout = 10000;
     addCameras(3);
     QStringList shown;
     QObject::connect(&table, &DeviceTableView::sig_previewRequested, &table,
@@ -96,15 +97,21 @@ TEST_F(PreviewControllerTest, ImageTestStepsThroughEveryVisibleCameraInFullScree
     pressSpace();
     EXPECT_EQ(shown, visible);
     EXPECT_TRUE(controller->window()->isFullScreen());
-    // Each camera got the loudspeaker test while it was shown.
+    // Every camera started a loudspeaker test 5 s after it was shown; Space
+    // came earlier, so each names the camera shown when it fires.
+    QStringList tested;
     ASSERT_TRUE(waitUntil(
         [&]() {
-            int loudspeaker = 0;
+            tested.clear();
             for (const SentCommand &c : recorder.sent)
-                loudspeaker += c.cmd == CMD_TEST_LOUDSPEAKER ? 1 : 0;
-            return loudspeaker == 3;
+                if (c.cmd == CMD_TEST_LOUDSPEAKER)
+                    tested << c.arg1.toString();
+            return tested.size() >= 3;
         },
-        12000));
+        15000))
+        << tested.size();
+    // (A restart of the last camera by the check may add one for it.)
+    EXPECT_EQ(tested.count(visible.last()), tested.size()) << tested.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(PreviewControllerTest, LostVideoMarksTheRowAndMovesOnThenRestartsTheLastCamera)
