@@ -23,6 +23,7 @@
 #include "frameless_widget.h"
 #include "frm_ipc_quillet_form.h"
 #include "param_template_defaults.h"
+#include "preview_controller.h"
 #include "quihelper.h"
 #include "session_power_watch.h"
 #include "setup_config.h"
@@ -46,6 +47,7 @@ bool &windowEnabledState()
 FrmIpcQuillet::FrmIpcQuillet(QWidget *parent) : QWidget(parent), ui(new FrmIpcQuilletForm)
 {
     table = new DeviceTableView(this);
+    attachPreviewWindow(table);
     if (LabelDesigner::factory())
         printerDialog = LabelDesigner::factory()(this);
     ui->setupUi(this);

@@ -1478,4 +1478,72 @@
             <translation>其他参数</translation>
         </message>
     </context>
+    <context>
+        <name>FrmIpcPtz</name>
+        <message>
+            <source>PTZ Control</source>
+            <translation>云台控制</translation>
+        </message>
+    </context>
+    <context>
+        <name>FrmIpcPtzClass</name>
+        <message>
+            <source>PTZ Control</source>
+            <translation>云台控制</translation>
+        </message>
+        <message>
+            <source>Zoom In</source>
+            <translation>焦距变大（+）</translation>
+        </message>
+        <message>
+            <source>Zoom Out</source>
+            <translation>焦距变小（-）</translation>
+        </message>
+        <message>
+            <source>Focus Forward</source>
+            <translation>焦点前调（+）</translation>
+        </message>
+        <message>
+            <source>Focus Backward</source>
+            <translation>焦点后调（-）</translation>
+        </message>
+        <message>
+            <source>Focus Lock</source>
+            <translation>辅助聚焦</translation>
+        </message>
+        <message>
+            <source>Preset Position</source>
+            <translation>预置点</translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <translation>添加</translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation>删除</translation>
+        </message>
+        <message>
+            <source>Execute</source>
+            <translation>调用</translation>
+        </message>
+    </context>
+    <context>
+        <name>FrmPreview</name>
+        <message>
+            <source>VIDEO</source>
+            <translation>视频</translation>
+        </message>
+        <message>
+            <source>PTZ Control</source>
+            <translation>云台控制</translation>
+        </message>
+    </context>
+    <context>
+        <name>FrmPreviewClass</name>
+        <message>
+            <source>Close</source>
+            <translation>关闭</translation>
+        </message>
+    </context>
 </TS>
