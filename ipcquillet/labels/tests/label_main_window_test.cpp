@@ -22,7 +22,10 @@ class LabelMainWindowTest : public MainWindowTest
     {
         MainWindowTest::SetUp();
         LabelDesignerPrompts::install(&labelPrompts);
-        useProgramPrinterSettings(testLabelSettings());
+        LabelSettings settings = testLabelSettings();
+        settings.macChecked = true;
+        settings.macPos = QPoint(120, 60);
+        useProgramPrinterSettings(settings);
     }
     void TearDown() override
     {

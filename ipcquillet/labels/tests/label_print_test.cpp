@@ -70,8 +70,9 @@ TEST_F(LabelPrintTest, SingleLabelPageHasTheLabelSizeAndTheQRCode)
 
     const QImage page = pdfPageAt300Dpi(pdf());
     ASSERT_FALSE(page.isNull());
-    EXPECT_NEAR(page.width(), 354, 2);
-    EXPECT_NEAR(page.height(), 177, 2);
+    // The PDF page is a whole number of points: up to 3 px more at 300 dpi.
+    EXPECT_NEAR(page.width(), 354, 4);
+    EXPECT_NEAR(page.height(), 177, 4);
     const int qrArea = 88 * 88;
     const int dark = qrDarkPixels(page, 0);
     EXPECT_GT(dark, qrArea / 4);

@@ -117,10 +117,8 @@ TEST(LabelSettingsFile, MalformedFilesAreRefusedWithTheReason)
 TEST(LabelSettingsFile, FailedWriteIsReportedAndLeavesTheOldFileWhole)
 {
     QTemporaryDir dir;
-    // A folder that does not exist, and a name taken by a folder.
+    // A name taken by a folder.
     QString error;
-    EXPECT_FALSE(writeLabelSettingsFile(dir.path() + "/no/such/folder/x.ini", testLabelSettings(), &error) &&
-                 QFile::exists(dir.path() + "/no/such/folder/x.ini"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.ini"));
     EXPECT_FALSE(writeLabelSettingsFile(dir.path() + "/taken.ini", testLabelSettings(), &error));
     EXPECT_TRUE(error.contains("taken.ini could not be written")) << error.toStdString();

@@ -12,7 +12,7 @@ quillet_add_gtest(ipcquillet_labels_test
     ${CMAKE_CURRENT_LIST_DIR}/label_settings_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/printer_dialog_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/label_print_test.cpp
-  LIBS ipcquillet_core)
+  LIBS ipcquillet_core Qt5::Test)
 target_include_directories(ipcquillet_labels_test PRIVATE ${LABELS_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR})
 
 # The main window's Label Print and Printer Settings with the real designer.
