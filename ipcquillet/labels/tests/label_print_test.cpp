@@ -81,6 +81,9 @@ TEST_F(LabelPrintTest, SingleLabelPageHasTheLabelSizeAndTheQRCode)
     EXPECT_EQ(darkPixels(page, QRect(120, 120, 200, 50)), 0);
     // The serial number is printed to the right of the code.
     EXPECT_GT(darkPixels(page, QRect(118, 0, 236, 60)), 0);
+    // Its 2 mm font keeps the same size as in the preview on a 1200-dpi
+    // printer: nothing above its 23 px line (baseline at y 43).
+    EXPECT_EQ(darkPixels(page, QRect(118, 0, 236, 15)), 0);
     EXPECT_EQ(d.paintResolution(), d.labelPrinter()->resolution());
 }
 
