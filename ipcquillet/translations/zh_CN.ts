@@ -1546,4 +1546,50 @@
             <translation>关闭</translation>
         </message>
     </context>
+    <context>
+        <name>PrinterDialog</name>
+        <message>
+            <source>PrinterSettings</source>
+            <translation>标签打印设置</translation>
+        </message>
+        <message>
+            <source>Alert</source>
+            <translation>警告</translation>
+        </message>
+        <message>
+            <source>No Printer Detected</source>
+            <translation>未检测到打印设备</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>文件</translation>
+        </message>
+        <message>
+            <source>Label Position Edit</source>
+            <translation>标签位置编辑</translation>
+        </message>
+    </context>
+    <context>
+        <name>LabelEditDialogClass</name>
+        <message>
+            <source>Text:</source>
+            <translation>内容：</translation>
+        </message>
+        <message>
+            <source>Pos X:</source>
+            <translation>坐标X:</translation>
+        </message>
+        <message>
+            <source>Pos Y:</source>
+            <translation>坐标Y:</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确认</translation>
+        </message>
+        <message>
+            <source>CANCEL</source>
+            <translation>取消</translation>
+        </message>
+    </context>
 </TS>
