@@ -114,17 +114,16 @@ StreamFrameQueue::PutResult StreamFrameQueue::putFrame(KFrameHeader header, cons
     if (header.padLength > 0)
         ring_buffer_copy_in(ring_, in + kFrameHeaderSize + header.length, kZeroFill, header.padLength);
     framesWritten_.store(written + 1, std::memory_order_relaxed);
-    // Release: the record's bytes are visible to a reader that sees the new
-    // counter.
+    // Asked for before the publication below waits for this record's stores,
+    // so that the next record's lines come in meanwhile.
     const uint32_t next = in + static_cast<uint32_t>(needed);
-    ring_->in.store(next, std::memory_order_release);
     prefetchNextRecord(next);
-
-    // Pairs with the reader's fence between announcing its sleep and looking
-    // at `in` once more: either it sees this frame or this writer sees it
-    // sleeping.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (readerSleeping_.load(std::memory_order_relaxed) && readerSleeping_.exchange(false))
+    // The record's bytes are visible to a reader that sees the new counter.
+    // Sequentially consistent with the reader's announcement of a sleep and
+    // its look at `in` after it: either the reader sees this frame or this
+    // writer sees it sleeping.
+    ring_->in.store(next, std::memory_order_seq_cst);
+    if (readerSleeping_.load(std::memory_order_seq_cst) && readerSleeping_.exchange(false))
         semaphore_->release(1);
     return PutResult::Queued;
 }
@@ -164,9 +163,8 @@ bool StreamFrameQueue::waitForBytes(int timeoutMs)
     } while (std::chrono::steady_clock::now() < spinUntil);
     const uint64_t deadline = plat::tickMs() + static_cast<uint64_t>(timeoutMs);
     for (;;) {
-        readerSleeping_.store(true, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (hasBytes()) {
+        readerSleeping_.store(true, std::memory_order_seq_cst);
+        if (ring_->in.load(std::memory_order_seq_cst) != ring_->out.load(std::memory_order_relaxed)) {
             readerSleeping_.store(false, std::memory_order_relaxed);
             return true;
         }
