@@ -1,4 +1,5 @@
 // Usage: frame_queue_bench [megabytes per run, default 256] [repetitions, default 7]
+//                          [frame sizes in KiB, comma separated, default 1,64,512]
 //
 // Bandwidth of one stream frame queue against memcpy, for frames of 1 KiB,
 // 64 KiB and 512 KiB. A writer thread offers frames to a 2 MiB stream queue
@@ -6,7 +7,9 @@
 // refuses and goes on with the next (after giving up its time slice, as a
 // library thread goes back to its socket); a reader thread takes frames out with
 // the readers' 1 MiB + 56 byte buffer until it has the run's bytes. Queue
-// MB/s counts the payload bytes the reader received. Beside it, the same
+// MB/s counts the payload bytes the reader received. Each run starts on a
+// queue that has already carried one ring's worth of frames (a stream's
+// steady state). Beside it, the same
 // bytes copied once with memcpy on one thread into a destination as large as
 // the ring.
 //
@@ -53,6 +56,28 @@ QueueRun runQueue(std::size_t frameSize, uint64_t frames)
     std::atomic<bool> ok{true};
     uint64_t offered = 0;
     uint64_t dropped = 0;
+    std::vector<uint8_t> buffer(StreamFrameQueue::kReaderBufferSize);
+    auto *frame = reinterpret_cast<KFrameHeader *>(buffer.data());
+    const uint8_t *body = buffer.data() + kFramePayloadOffset;
+
+    // A stream's queue lives for the whole stream: pass one ring's worth of
+    // frames through it first, so that the run measures hand-overs and not
+    // the first touch of each fresh page (a one-off per stream that costs
+    // tens of milliseconds per 2 MiB ring in a virtual machine). The memcpy
+    // below writes into a destination already touched as well.
+    {
+        KVideoFrame f;
+        f.data = payload.data();
+        f.length = static_cast<uint32_t>(frameSize);
+        for (std::size_t passed = 0; passed < std::size_t{StreamFrameQueue::kMainStreamRingSize}; passed += frameSize) {
+            if (queue.putVideoFrame(f) != StreamFrameQueue::PutResult::Queued ||
+                queue.readFrame(frame, buffer.size(), 0) != RetSuccess) {
+                QueueRun failed;
+                failed.ok = false;
+                return failed;
+            }
+        }
+    }
 
     const auto start = Clock::now();
     std::thread writer([&] {
@@ -69,9 +94,6 @@ QueueRun runQueue(std::size_t frameSize, uint64_t frames)
             }
         }
     });
-    std::vector<uint8_t> buffer(StreamFrameQueue::kReaderBufferSize);
-    auto *frame = reinterpret_cast<KFrameHeader *>(buffer.data());
-    const uint8_t *body = buffer.data() + kFramePayloadOffset;
     uint64_t last = 0;
     for (uint64_t received = 0; received < frames;) {
         const KRetError r = queue.readFrame(frame, buffer.size(), 1000);
@@ -126,6 +148,24 @@ bool parseCount(const char *text, uint64_t low, uint64_t high, uint64_t *value)
     return true;
 }
 
+// "1,64,512" -> frame sizes in bytes; each 1 to 1024 KiB (a frame must fit
+// the readers' buffer).
+bool parseSizes(const char *text, std::vector<std::size_t> *sizes)
+{
+    sizes->clear();
+    const char *p = text;
+    for (;;) {
+        char *end = nullptr;
+        const unsigned long v = std::strtoul(p, &end, 10);
+        if (end == p || v < 1 || v > 1024 || (*end != ',' && *end != '\0'))
+            return false;
+        sizes->push_back(std::size_t{v} * 1024);
+        if (*end == '\0')
+            return true;
+        p = end + 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -133,22 +173,31 @@ int main(int argc, char **argv)
     uint64_t megabytes = 256;
     uint64_t repetitions = 7;
     if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::printf("usage: %s [megabytes per run (1..65536), default 256] [repetitions (5..99), default 7]\n",
+        std::printf("usage: %s [megabytes per run (1..65536), default 256] [repetitions (5..99), default 7]\n"
+                    "       [frame sizes in KiB (1..1024), comma separated, default 1,64,512]\n",
                     argv[0]);
         return 0;
     }
-    if (argc > 3 || (argc > 1 && !parseCount(argv[1], 1, 65536, &megabytes)) ||
-        (argc > 2 && !parseCount(argv[2], 5, 99, &repetitions))) {
-        std::fprintf(stderr, "frame_queue_bench: bad argument %s\n", argc > 3 ? argv[3] : argv[argc > 2 ? 2 : 1]);
+    std::vector<std::size_t> sizes = {1024, 64 * 1024, 512 * 1024};
+    const char *bad = nullptr;
+    if (argc > 4)
+        bad = argv[4];
+    else if (argc > 1 && !parseCount(argv[1], 1, 65536, &megabytes))
+        bad = argv[1];
+    else if (argc > 2 && !parseCount(argv[2], 5, 99, &repetitions))
+        bad = argv[2];
+    else if (argc > 3 && !parseSizes(argv[3], &sizes))
+        bad = argv[3];
+    if (bad) {
+        std::fprintf(stderr, "frame_queue_bench: bad argument %s\n", bad);
         return 2;
     }
-    const std::size_t sizes[] = {1024, 64 * 1024, 512 * 1024};
-    constexpr int kSizes = 3;
-    std::vector<double> fraction[kSizes], queueMb[kSizes], memcpyMb[kSizes];
-    uint64_t offered[kSizes] = {}, dropped[kSizes] = {};
+    const std::size_t sizeCount = sizes.size();
+    std::vector<std::vector<double>> fraction(sizeCount), queueMb(sizeCount), memcpyMb(sizeCount);
+    std::vector<uint64_t> offered(sizeCount), dropped(sizeCount);
     int status = 0;
     for (uint64_t rep = 0; rep < repetitions; ++rep) {
-        for (int s = 0; s < kSizes; ++s) {
+        for (std::size_t s = 0; s < sizeCount; ++s) {
             const uint64_t frames = megabytes * 1024 * 1024 / sizes[s];
             const QueueRun q = runQueue(sizes[s], frames);
             const double m = runMemcpy(sizes[s], frames);
@@ -167,7 +216,7 @@ int main(int argc, char **argv)
                 static_cast<unsigned long long>(repetitions), static_cast<unsigned long long>(megabytes));
     std::printf("%-8s %8s %8s %8s %12s %12s %10s\n", "frame", "min", "median", "max", "queue MB/s", "memcpy MB/s",
                 "dropped");
-    for (int s = 0; s < kSizes; ++s) {
+    for (std::size_t s = 0; s < sizeCount; ++s) {
         const auto range = std::minmax_element(fraction[s].begin(), fraction[s].end());
         std::printf("%5zuKiB %8.3f %8.3f %8.3f %12.0f %12.0f %9.1f%%\n", sizes[s] / 1024, *range.first,
                     median(fraction[s]), *range.second, median(queueMb[s]), median(memcpyMb[s]),

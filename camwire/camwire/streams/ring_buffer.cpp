@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 static_assert(sizeof(ring_buffer_s) <= kRingBufferHeaderArea, "ring header must fit its area");
 
 namespace
@@ -27,6 +31,29 @@ void advanceOut(ring_buffer_s *ring, uint32_t n)
     } else {
         ring->out.store(out, std::memory_order_release);
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// PREFETCHW takes a line exclusive; a processor without it may not know the
+// instruction, so it is used only where the processor says it has it.
+bool processorHasPrefetchW()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & bit_PRFCHW) != 0;
+}
+
+const bool kHasPrefetchW = processorHasPrefetchW();
+#endif
+
+void prefetchLineForWrite(const uint8_t *line)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHasPrefetchW) {
+        asm volatile("prefetchw %0" : : "m"(*line));
+        return;
+    }
+#endif
+    __builtin_prefetch(line, 1, 3);
 }
 
 } // namespace
@@ -154,4 +181,18 @@ void ring_buffer_copy_out(const ring_buffer_s *ring, uint32_t at, void *dst, uin
     std::memcpy(bytes, ring->data + offset, first);
     if (n > first)
         std::memcpy(bytes + first, ring->data, n - first);
+}
+
+void ring_buffer_prefetch_for_write(const ring_buffer_s *ring, uint32_t at, uint32_t n)
+{
+    constexpr uint32_t kLine = 64;
+    if (n == 0)
+        return;
+    const uint32_t mask = ring->size - 1;
+    // From the start of the line holding `at` to the line holding the last
+    // byte; the data area is line aligned, so counter lines are memory lines.
+    const uint32_t first = at & ~(kLine - 1);
+    const uint32_t span = at + n - first;
+    for (uint32_t done = 0; done < span; done += kLine)
+        prefetchLineForWrite(ring->data + ((first + done) & mask));
 }

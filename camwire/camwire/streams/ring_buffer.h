@@ -62,5 +62,9 @@ CAMWIRE_EXPORT void ring_buffer_unlock(ring_buffer_s *ring);
 // free space for the writer, published bytes for the reader.
 void ring_buffer_copy_in(ring_buffer_s *ring, uint32_t at, const void *src, uint32_t n);
 void ring_buffer_copy_out(const ring_buffer_s *ring, uint32_t at, void *dst, uint32_t n);
+// Asks the cache for the lines of [at, at + n) in a state fit for writing,
+// ahead of the copy that will write them. Only a hint: it changes no byte
+// and never faults.
+void ring_buffer_prefetch_for_write(const ring_buffer_s *ring, uint32_t at, uint32_t n);
 
 #endif

@@ -95,6 +95,9 @@ class CAMWIRE_EXPORT StreamFrameQueue
     // came.
     bool waitForBytes(int timeoutMs);
     bool hasBytes() const;
+    // Asks for the free ring lines just past `next`, where the next record
+    // goes. Writers' side.
+    void prefetchNextRecord(uint32_t next);
 
     ring_buffer_s *ring_;
     std::unique_ptr<plat::Semaphore> semaphore_;
