@@ -9,7 +9,7 @@
 
 #include "camwire_log.h"
 #include "exit/plat_exit.h"
-#include "onvif/onvifmanager.h"
+#include "onvifmanager.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "knetsdk.h"
 #include "knetsdk_callbacks.h"
 #include "merc.h"
-#include "onvif/onvifmanager.h"
+#include "onvifmanager.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "merc.h"
 #include "networkmonitor/networkmonitorhandler.h"
-#include "onvif/onvifmanager.h"
+#include "onvifmanager.h"
 #include "raw_capture_check.h"
 
 KNetSdkStartupCalls KNetSdkStartupCalls::defaults()

@@ -12,7 +12,7 @@
 
 #include "../log_capture.h"
 #include "kframe_header.h"
-#include "onvif/onvifmanager.h"
+#include "onvifmanager.h"
 #include "sdk_fake_device.h"
 #include "sdk_test_support.h"
 

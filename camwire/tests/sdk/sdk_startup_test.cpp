@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../log_capture.h"
-#include "onvif/onvifmanager.h"
+#include "onvifmanager.h"
 #include "sdk_test_support.h"
 
 namespace
