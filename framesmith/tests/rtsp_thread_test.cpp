@@ -264,12 +264,15 @@ TEST_F(RtspThreadTest, StalledStreamTimesOutAndRestartsOnlyWithAReadTimeout)
         counters.attach(&thread);
         prepare(thread, c.readTimeoutMs);
         thread.play();
-        ASSERT_TRUE(waitUntil([&] { return counters.playStarts > 0; }, 15000));
-        ASSERT_TRUE(waitUntil([] { return logCount("read timeout (") > 0; }, 15000));
+        // Opening a stream that stalls takes FFmpeg's probe up to its own
+        // read time-out when the stall comes before the probe is done, which
+        // a loaded machine makes likely: the bounds leave room for that.
+        ASSERT_TRUE(waitUntil([&] { return counters.playStarts > 0; }, 40000));
+        ASSERT_TRUE(waitUntil([] { return logCount("read timeout (") > 0; }, 40000));
         EXPECT_TRUE(thread.isReadTimeout());
         if (c.restarts) {
             EXPECT_TRUE(waitUntil([] { return logCount("restart ff thr") > 0; }, 15000));
-            EXPECT_TRUE(waitUntil([&] { return counters.playStarts >= 2; }, 15000));
+            EXPECT_TRUE(waitUntil([&] { return counters.playStarts >= 2; }, 40000));
             thread.stop();
             ASSERT_TRUE(thread.wait(15000));
         } else {
