@@ -13,15 +13,26 @@
 // bytes copied once with memcpy on one thread into a destination as large as
 // the ring.
 //
+// And a ceiling: the least any queue with this interface can do, a bare
+// single-producer single-consumer ring of the same size and record layout
+// (56-byte header, reader copying to the payload offset) with one copy in and
+// one copy out per frame, nothing else: no lock, no drop, no sleep, no
+// checks, both sides spinning. What the queue reaches of that ceiling shows
+// what its own logic costs; what the ceiling reaches of memcpy is what the
+// machine allows a cross-core hand-over of frames of that size.
+//
 // Runs are interleaved (queue and memcpy of every size, then the next
 // repetition), so that a change in machine load shows in the spread rather
 // than in one size. Printed per size: min / median / max of the fraction
 // queue MB/s ÷ memcpy MB/s (higher is better; the queue copies each byte
-// twice, on two threads), the median MB/s of both and the frames dropped.
+// twice, on two threads), the median fractions of the ceiling (ceiling MB/s ÷
+// memcpy MB/s, and queue MB/s ÷ ceiling MB/s), the median MB/s of all three
+// and the frames dropped.
 #include "stream_frame_queue.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +127,81 @@ QueueRun runQueue(std::size_t frameSize, uint64_t frames)
     return run;
 }
 
+void spinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
+// The ceiling described at the top: each side keeps its own counter and a
+// cached copy of the other's, and reads the other's shared counter only when
+// the cached one says it must wait. Records never wrap: one that does not fit
+// before the end of the ring starts at its beginning.
+double runBareRing(std::size_t frameSize, uint64_t frames)
+{
+    constexpr std::size_t kHeader = kFrameHeaderSize;
+    const std::size_t ringSize = StreamFrameQueue::kMainStreamRingSize;
+    const std::size_t record = (kHeader + frameSize + 7) & ~std::size_t{7};
+    std::vector<uint8_t> ring(ringSize, 0);
+    std::vector<uint8_t> payload(frameSize, 0x5A);
+    std::vector<uint8_t> buffer(StreamFrameQueue::kReaderBufferSize, 0);
+    struct alignas(64) Counter {
+        std::atomic<uint64_t> value{0};
+    };
+    Counter in, out;
+    // Where the record that starts at counter c lies, and the counter after it.
+    auto place = [&](uint64_t c, uint64_t *next) {
+        std::size_t at = c % ringSize;
+        if (at + record > ringSize) {
+            c += ringSize - at;
+            at = 0;
+        }
+        *next = c + record;
+        return at;
+    };
+    auto run = [&](uint64_t count) {
+        std::thread writer([&] {
+            uint64_t mine = in.value.load(std::memory_order_relaxed);
+            uint64_t theirs = out.value.load(std::memory_order_acquire);
+            for (uint64_t i = 0; i < count; ++i) {
+                uint64_t next = 0;
+                const std::size_t at = place(mine, &next);
+                while (next - theirs > ringSize) {
+                    spinPause();
+                    theirs = out.value.load(std::memory_order_acquire);
+                }
+                std::memcpy(ring.data() + at, &i, sizeof i);
+                std::memcpy(ring.data() + at + kHeader, payload.data(), frameSize);
+                mine = next;
+                in.value.store(mine, std::memory_order_release);
+            }
+        });
+        uint64_t mine = out.value.load(std::memory_order_relaxed);
+        uint64_t theirs = in.value.load(std::memory_order_acquire);
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t next = 0;
+            const std::size_t at = place(mine, &next);
+            while (theirs < next) {
+                spinPause();
+                theirs = in.value.load(std::memory_order_acquire);
+            }
+            std::memcpy(buffer.data(), ring.data() + at, kHeader);
+            std::memcpy(buffer.data() + kFramePayloadOffset, ring.data() + at + kHeader, frameSize);
+            mine = next;
+            out.value.store(mine, std::memory_order_release);
+        }
+        writer.join();
+    };
+    run(ringSize / frameSize + 1); // the same steady state as the queue's run
+    const auto start = Clock::now();
+    run(frames);
+    const double elapsed = seconds(Clock::now() - start);
+    return double(frames) * double(frameSize) / 1e6 / elapsed;
+}
+
 double runMemcpy(std::size_t frameSize, uint64_t frames)
 {
     std::vector<uint8_t> source(frameSize, 0x5A);
@@ -193,13 +279,15 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::size_t sizeCount = sizes.size();
-    std::vector<std::vector<double>> fraction(sizeCount), queueMb(sizeCount), memcpyMb(sizeCount);
+    std::vector<std::vector<double>> fraction(sizeCount), queueMb(sizeCount), memcpyMb(sizeCount), ceilingMb(sizeCount),
+        ceilingFraction(sizeCount), ofCeiling(sizeCount);
     std::vector<uint64_t> offered(sizeCount), dropped(sizeCount);
     int status = 0;
     for (uint64_t rep = 0; rep < repetitions; ++rep) {
         for (std::size_t s = 0; s < sizeCount; ++s) {
             const uint64_t frames = megabytes * 1024 * 1024 / sizes[s];
             const QueueRun q = runQueue(sizes[s], frames);
+            const double c = runBareRing(sizes[s], frames);
             const double m = runMemcpy(sizes[s], frames);
             if (!q.ok) {
                 std::fprintf(stderr, "frame_queue_bench: %zu KiB frames arrived wrong\n", sizes[s] / 1024);
@@ -208,18 +296,22 @@ int main(int argc, char **argv)
             fraction[s].push_back(q.mbPerSecond / m);
             queueMb[s].push_back(q.mbPerSecond);
             memcpyMb[s].push_back(m);
+            ceilingMb[s].push_back(c);
+            ceilingFraction[s].push_back(c / m);
+            ofCeiling[s].push_back(q.mbPerSecond / c);
             offered[s] += q.offered;
             dropped[s] += q.dropped;
         }
     }
     std::printf("%llu repetitions of %llu MB per frame size; fraction = queue MB/s / memcpy MB/s, higher is better\n",
                 static_cast<unsigned long long>(repetitions), static_cast<unsigned long long>(megabytes));
-    std::printf("%-8s %8s %8s %8s %12s %12s %10s\n", "frame", "min", "median", "max", "queue MB/s", "memcpy MB/s",
-                "dropped");
+    std::printf("%-8s %8s %8s %8s %9s %9s %11s %12s %12s %9s\n", "frame", "min", "median", "max", "ceiling", "of ceil.",
+                "queue MB/s", "ceiling MB/s", "memcpy MB/s", "dropped");
     for (std::size_t s = 0; s < sizeCount; ++s) {
         const auto range = std::minmax_element(fraction[s].begin(), fraction[s].end());
-        std::printf("%5zuKiB %8.3f %8.3f %8.3f %12.0f %12.0f %9.1f%%\n", sizes[s] / 1024, *range.first,
-                    median(fraction[s]), *range.second, median(queueMb[s]), median(memcpyMb[s]),
+        std::printf("%5zuKiB %8.3f %8.3f %8.3f %9.3f %9.3f %11.0f %12.0f %12.0f %8.1f%%\n", sizes[s] / 1024,
+                    *range.first, median(fraction[s]), *range.second, median(ceilingFraction[s]), median(ofCeiling[s]),
+                    median(queueMb[s]), median(ceilingMb[s]), median(memcpyMb[s]),
                     offered[s] ? 100.0 * double(dropped[s]) / double(offered[s]) : 0.0);
     }
     return status;
