@@ -25,7 +25,7 @@ if(TARGET fake_merc AND TARGET fake_netdevice AND TARGET merc)
       ${CMAKE_CURRENT_LIST_DIR}/playback_merc_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/download_merc_test.cpp
       ${FRAMESMITH_TEST_SUPPORT_DIR}/widgets_sanitizer_options.cpp
-    LIBS framesmith fake_merc fake_netdevice Qt5::Widgets Qt5::Test
+    LIBS framesmith fake_merc fake_netdevice quillet_merc_sdk Qt5::Widgets Qt5::Test
     TIMEOUT 600)
   target_include_directories(framesmith_playback_merc_test PRIVATE ${FRAMESMITH_TEST_SUPPORT_DIR})
 endif()
