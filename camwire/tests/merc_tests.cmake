@@ -9,5 +9,5 @@ if(TARGET fake_merc AND TARGET merc)
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_media_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_vod_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_vod_query_test.cpp
-    LIBS camwire fake_merc quillet_wait Qt5::Core)
+    LIBS camwire fake_merc quillet_merc_sdk quillet_wait Qt5::Core)
 endif()

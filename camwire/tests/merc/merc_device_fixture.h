@@ -1,9 +1,9 @@
 #ifndef CAMWIRE_TESTS_MERC_DEVICE_FIXTURE_H
 #define CAMWIRE_TESTS_MERC_DEVICE_FIXTURE_H
 // A MERC device on the real MERC client library, connected to a fake MERC
-// device on loopback. The SDK starts with the real libmerc; every other
-// library call of its start-up is replaced, so nothing else is started and
-// nothing leaves the loopback interface.
+// device on loopback. The SDK starts with the real libmerc only (see
+// merc_sdk_startup.h), so nothing else is started and nothing leaves the
+// loopback interface.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "knetsdk.h"
 #include "knetsdk_impl.h"
 #include "merc.h"
+#include "merc_sdk/merc_sdk_startup.h"
 #include "merc_wire.h"
 #include "wait/wait_until.h"
 
@@ -28,55 +29,8 @@ namespace merc_device_test
 using quillet::test::FakeMercDevice;
 namespace wire = merc::wire;
 
-// The SDK with libmerc only: monitor, tavolink and searches are no-ops.
-inline KNetSdkStartupCalls mercOnlyCalls()
-{
-    KNetSdkStartupCalls c;
-    c.monitorStart = [](int, MERC_LDRP_SEARCH_FUNC, MER_LOG_FUNC) { return true; };
-    c.monitorStop = [] {};
-    c.tavoInit = [](const char *, int, int, int, const KTavoCallbacks &) { return 100; };
-    c.tavoStartLanService = [](unsigned, TAVO_LAN_SEARCH_CALLBACK) { return 100; };
-    c.tavoRelease = [] {};
-    c.tavoLanSearchOnce = [] { return 100; };
-    c.ldrpSearch = [] { return 100; };
-    c.rawCaptureUsable = [] { return true; };
-    c.onvifSearch = [] {};
-    return c;
-}
-
-// Starts the SDK for one test and releases it after.
-struct ScopedMercSdk {
-    explicit ScopedMercSdk(bool syncTime = false, unsigned heartbeatInterval = 2, unsigned heartbeatCount = 3)
-    {
-        KNetSdkImpl::instance()->release();
-        KNetSdkImpl::instance()->setStartupCalls(mercOnlyCalls());
-        result = KNetSdk::Instance()->init(nullptr, 128, 1, 5, 10000, syncTime ? 1 : 0, heartbeatInterval,
-                                           heartbeatCount, 5);
-    }
-    ~ScopedMercSdk()
-    {
-        KNetSdkImpl::instance()->release();
-        KNetSdkImpl::instance()->resetStartupCalls();
-    }
-    KRetError result = RetFailed;
-};
-
-// A search record of a MERC camera with one channel of two streams.
-inline KDevSrchUserData mercRecord(const char *softwareVersion = "V1.12.55")
-{
-    KDevSrchUserData r;
-    std::strcpy(r.SerialNo, "MC0001");
-    std::strcpy(r.Address, "127.0.0.1");
-    std::strcpy(r.SoftwareVersion, softwareVersion);
-    r.NetProtocolSet = 0xB7;
-    r.MERPVersion = MERC_PROTOCOL_VERSION;
-    r.cmdProtocol = CmdProtoMerc;
-    r.ChannelNum = 1;
-    r.StreamNumPerChannel = 2;
-    r.StreamCount = 2;
-    return r;
-}
-
+using quillet::test::mercRecord;
+using quillet::test::ScopedMercSdk;
 using quillet::test::waitUntil;
 
 // The SDK, a fake device and a MERC device pointed at it (not connected).

@@ -349,3 +349,20 @@ void AbstractVideoThread::restartRecordTimer(RecordType type)
     if (isValidType(type))
         recordBegin[type] = framesmith::currentDateTime();
 }
+
+void AbstractVideoThread::finishOpenedPlay()
+{
+    wasOpened.store(false);
+    duration = 0;
+    position = 0;
+    videoWidth = 0;
+    videoHeight = 0;
+    rotate = 0;
+    errorCount = 0;
+    snapName.clear();
+    stopped.store(false);
+    isOk.store(false);
+    isPause.store(false);
+    isSnap.store(false);
+    emit receivePlayFinsh(this);
+}

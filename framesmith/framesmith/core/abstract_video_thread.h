@@ -188,6 +188,12 @@ class FRAMESMITH_EXPORT AbstractVideoThread : public QThread
     // clock); restartRecordTimer marks the beginning.
     qint64 recordElapsed(RecordType type) const;
     void restartRecordTimer(RecordType type);
+    // The end of a pass that had opened its stream: forgets what the pass
+    // learnt of it (duration, position, size, rotation, error count, the
+    // pending snapshot and the run flags) and tells the widgets the play has
+    // finished. Stream thread, from a subclass's close; the caller checks
+    // wasOpened.
+    void finishOpenedPlay();
 
     std::atomic<bool> stopped{false};
     std::atomic<bool> isOk{false};

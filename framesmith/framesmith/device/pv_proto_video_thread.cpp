@@ -154,19 +154,7 @@ void PvProtoVideoThread::closeVideo()
     }
     if (wasOpened.load()) {
         recordDate = QDate();
-        wasOpened.store(false);
-        duration = 0;
-        position = 0;
-        videoWidth = 0;
-        videoHeight = 0;
-        rotate = 0;
-        errorCount = 0;
-        snapName.clear();
-        stopped.store(false);
-        isOk.store(false);
-        isPause.store(false);
-        isSnap.store(false);
-        emit receivePlayFinsh(this);
+        finishOpenedPlay();
     }
     decoding.store(false);
 }

@@ -629,21 +629,8 @@ void FFmpegVideoThread::stopRecorders()
 
 void FFmpegVideoThread::closeVideo()
 {
-    if (wasOpened.load()) {
-        wasOpened.store(false);
-        duration = 0;
-        position = 0;
-        videoWidth = 0;
-        videoHeight = 0;
-        rotate = 0;
-        errorCount = 0;
-        snapName.clear();
-        stopped.store(false);
-        isOk.store(false);
-        isPause.store(false);
-        isSnap.store(false);
-        emit receivePlayFinsh(this);
-    }
+    if (wasOpened.load())
+        finishOpenedPlay();
     decoding.store(false);
     videoStreamIndex = -1;
     audioStreamIndex = -1;

@@ -204,6 +204,14 @@ class FRAMESMITH_EXPORT AbstractVideoWidget : public QWidget
     void freeD3D9Widgets();
     void freeD3D11Widgets();
 
+    // The thread's picture signals wired to this widget by signature: the
+    // image and the snapshot unique, the four frame variants and a codec
+    // change blocking and unique, a size change automatic and not unique.
+    // The disconnect takes back the same eight. GUI thread; the caller
+    // checks the thread.
+    void connectPictureSignals(AbstractVideoThread *thread);
+    void disconnectPictureSignals(AbstractVideoThread *thread);
+
     QMutex mutex;
     bool isRunning = false;
     QTimer *osdTimer = nullptr;

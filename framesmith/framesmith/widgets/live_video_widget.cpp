@@ -373,39 +373,12 @@ void LiveVideoWidget::disconnectBaseSignalSlots(int index)
 
 void LiveVideoWidget::connectStreamSignalSlots(int index)
 {
-    if (!checkIndex(index))
-        return;
-    AbstractVideoThread *thread = threads.at(index).data();
-    const auto blocking = Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection);
-    connect(thread, SIGNAL(receiveImage(QImage, int)), this, SLOT(receiveImage(QImage, int)), Qt::UniqueConnection);
-    connect(thread, SIGNAL(snapImage(QImage, QString)), this, SIGNAL(snapImage(QImage, QString)), Qt::UniqueConnection);
-    connect(thread, SIGNAL(receiveFrame(int, int, quint8 *, quint8 *, quint8 *, quint32, quint32, quint32)), this,
-            SLOT(receiveFrame(int, int, quint8 *, quint8 *, quint8 *, quint32, quint32, quint32)), blocking);
-    connect(thread, SIGNAL(receiveFrame(int, int, quint8 *, quint8 *, quint32, quint32)), this,
-            SLOT(receiveFrame(int, int, quint8 *, quint8 *, quint32, quint32)), blocking);
-    connect(thread, SIGNAL(receiveFrame(int, int, quint8 *, bool)), this, SLOT(receiveFrame(int, int, quint8 *, bool)),
-            blocking);
-    connect(thread, SIGNAL(receiveFrame(int, int, quint8 *, qint32, bool)), this,
-            SLOT(receiveFrame(int, int, quint8 *, qint32, bool)), blocking);
-    connect(thread, SIGNAL(receiveSizeChanged()), this, SLOT(receiveSizeChanged()));
-    connect(thread, SIGNAL(receiveCodecChanged()), this, SLOT(receiveCodecChanged()), blocking);
+    if (checkIndex(index))
+        connectPictureSignals(threads.at(index).data());
 }
 
 void LiveVideoWidget::disconnectStreamSignalSlots(int index)
 {
-    if (!checkIndex(index))
-        return;
-    AbstractVideoThread *thread = threads.at(index).data();
-    disconnect(thread, SIGNAL(receiveImage(QImage, int)), this, SLOT(receiveImage(QImage, int)));
-    disconnect(thread, SIGNAL(snapImage(QImage, QString)), this, SIGNAL(snapImage(QImage, QString)));
-    disconnect(thread, SIGNAL(receiveFrame(int, int, quint8 *, quint8 *, quint8 *, quint32, quint32, quint32)), this,
-               SLOT(receiveFrame(int, int, quint8 *, quint8 *, quint8 *, quint32, quint32, quint32)));
-    disconnect(thread, SIGNAL(receiveFrame(int, int, quint8 *, quint8 *, quint32, quint32)), this,
-               SLOT(receiveFrame(int, int, quint8 *, quint8 *, quint32, quint32)));
-    disconnect(thread, SIGNAL(receiveFrame(int, int, quint8 *, bool)), this,
-               SLOT(receiveFrame(int, int, quint8 *, bool)));
-    disconnect(thread, SIGNAL(receiveFrame(int, int, quint8 *, qint32, bool)), this,
-               SLOT(receiveFrame(int, int, quint8 *, qint32, bool)));
-    disconnect(thread, SIGNAL(receiveSizeChanged()), this, SLOT(receiveSizeChanged()));
-    disconnect(thread, SIGNAL(receiveCodecChanged()), this, SLOT(receiveCodecChanged()));
+    if (checkIndex(index))
+        disconnectPictureSignals(threads.at(index).data());
 }

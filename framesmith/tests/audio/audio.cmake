@@ -4,5 +4,5 @@ if(TARGET fake_netdevice)
   quillet_add_gtest(framesmith_audio_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_test.cpp
     LIBS framesmith fake_netdevice Qt5::Core Qt5::Multimedia Qt5::Test)
-  target_include_directories(framesmith_audio_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+  target_include_directories(framesmith_audio_test PRIVATE ${FRAMESMITH_TEST_SUPPORT_DIR})
 endif()

@@ -60,18 +60,7 @@ class RtspWidgetTest : public ::testing::Test
 
     void startWidget(LiveVideoWidget &widget, const QSharedPointer<KNetDevice> &device)
     {
-        widget.resize(320, 240);
-        widget.show();
-        WidgetPara para = widget.getWidgetPara();
-        para.videoMode = VideoMode_Painter;
-        widget.setWidgetPara(para);
-        VideoPara video = widget.getVideoPara();
-        video.readTimeout = 1000;
-        video.connectTimeout = 3000;
-        widget.setVideoPara(video);
-        ASSERT_TRUE(widget.init(device, 0, 1));
-        ASSERT_TRUE(widget.start());
-        widget.playStart(0);
+        startLiveWidget(widget, device, VideoMode_Painter, 1000);
     }
 
     void stopWidget(LiveVideoWidget &widget, const QSharedPointer<KNetDevice> &device)

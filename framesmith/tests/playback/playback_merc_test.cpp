@@ -17,6 +17,7 @@
 #include "merc_vod_widget.h"
 #include "merc_wire.h"
 #include "playback_support.h"
+#include "video_widget_setup.h"
 
 using namespace playback_test;
 namespace wire = merc::wire;
@@ -29,15 +30,7 @@ class MercVodWidgetTest : public MercPlaybackTest
   protected:
     void startWidget(MERCVodWidget &widget)
     {
-        widget.resize(320, 240);
-        widget.show();
-        WidgetPara para = widget.getWidgetPara();
-        para.videoMode = VideoMode_Painter;
-        widget.setWidgetPara(para);
-        VideoPara video = widget.getVideoPara();
-        video.readTimeout = 600;
-        video.connectTimeout = 3000;
-        widget.setVideoPara(video);
+        showVideoWidget(widget, VideoMode_Painter, 600);
         ASSERT_TRUE(widget.init(device, 0));
         VodStartPara request;
         request.beginTime = recordingBegin();

@@ -5,8 +5,8 @@
 // recording made from an ffmpeg clip: a stream description, then H.264
 // frames 40 ms apart with a key frame every second, timestamps on the
 // device's wall clock.
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@
 #include "knet_device.h"
 #include "knetsdk.h"
 #include "knetsdk_impl.h"
-#include "merc.h"
+#include "merc_sdk/merc_sdk_startup.h"
 #include "wait_until.h"
 
 namespace playback_test
@@ -100,22 +100,6 @@ inline QApplication &playbackApplication()
     return application ? *application : *qobject_cast<QApplication *>(QCoreApplication::instance());
 }
 
-// The SDK with libmerc only: monitor, tavolink and searches are no-ops.
-inline KNetSdkStartupCalls mercOnlyCalls()
-{
-    KNetSdkStartupCalls c;
-    c.monitorStart = [](int, MERC_LDRP_SEARCH_FUNC, MER_LOG_FUNC) { return true; };
-    c.monitorStop = [] {};
-    c.tavoInit = [](const char *, int, int, int, const KTavoCallbacks &) { return 100; };
-    c.tavoStartLanService = [](unsigned, TAVO_LAN_SEARCH_CALLBACK) { return 100; };
-    c.tavoRelease = [] {};
-    c.tavoLanSearchOnce = [] { return 100; };
-    c.ldrpSearch = [] { return 100; };
-    c.rawCaptureUsable = [] { return true; };
-    c.onvifSearch = [] {};
-    return c;
-}
-
 // The SDK, a fake MERC device and a connected MERC device of one channel.
 class MercPlaybackTest : public ::testing::Test
 {
@@ -124,25 +108,13 @@ class MercPlaybackTest : public ::testing::Test
     {
         playbackApplication();
         ASSERT_FALSE(clipFrames().empty()) << "ffmpeg made no clip";
-        KNetSdkImpl::instance()->release();
-        KNetSdkImpl::instance()->setStartupCalls(mercOnlyCalls());
-        ASSERT_EQ(KNetSdk::Instance()->init(nullptr, 128, 1, 5, 10000, 0, 2, 3, 5), RetSuccess);
-        sdkStarted = true;
+        sdk.emplace();
+        ASSERT_EQ(sdk->result, RetSuccess);
         fake = std::make_unique<FakeMercDevice>();
         std::string error;
         ASSERT_TRUE(fake->start(&error)) << error;
         device = QSharedPointer<KNetDevice>::create(CmdProtoMerc, 1, 2);
-        KDevSrchUserData r;
-        std::strcpy(r.SerialNo, "MC0001");
-        std::strcpy(r.Address, "127.0.0.1");
-        std::strcpy(r.SoftwareVersion, "V1.12.55");
-        r.NetProtocolSet = 0xB7;
-        r.MERPVersion = MERC_PROTOCOL_VERSION;
-        r.cmdProtocol = CmdProtoMerc;
-        r.ChannelNum = 1;
-        r.StreamNumPerChannel = 2;
-        r.StreamCount = 2;
-        device->setUserData(r);
+        device->setUserData(quillet::test::mercRecord());
         device->setParam(QString::fromStdString(fake->address()), fake->port());
         device->setUserName(QStringLiteral("admin"));
         device->setPassword(QStringLiteral("s3cret"));
@@ -155,10 +127,7 @@ class MercPlaybackTest : public ::testing::Test
             device->disconnect();
         if (fake)
             fake->stop();
-        if (sdkStarted) {
-            KNetSdkImpl::instance()->release();
-            KNetSdkImpl::instance()->resetStartupCalls();
-        }
+        sdk.reset();
     }
 
     int countReceived(uint16_t command) const
@@ -174,7 +143,7 @@ class MercPlaybackTest : public ::testing::Test
         return waitUntil([&] { return countReceived(command) >= count; });
     }
 
-    bool sdkStarted = false;
+    std::optional<quillet::test::ScopedMercSdk> sdk;
     std::unique_ptr<FakeMercDevice> fake;
     QSharedPointer<KNetDevice> device;
 };

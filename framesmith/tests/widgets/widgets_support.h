@@ -1,17 +1,24 @@
 #pragma once
 // Helpers of the video widget tests: the application object (widgets run
-// offscreen), a widget subclass that lets a test pick the stream thread whose
-// frames it shows, a scripted renderer child, and small picture makers.
+// offscreen), a live widget started on a device, a widget subclass that lets
+// a test pick the stream thread whose frames it shows, a scripted renderer
+// child, and small picture makers.
 #include <vector>
 
 #include <QApplication>
 #include <QDropEvent>
 #include <QImage>
+#include <QSharedPointer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include "abstract_video_thread.h"
 #include "abstract_video_widget.h"
+#include "knet_device.h"
+#include "live_video_widget.h"
 #include "video_renderer.h"
+#include "video_widget_setup.h"
 
 inline QApplication &widgetApplication()
 {
@@ -28,6 +35,17 @@ inline QApplication &widgetApplication()
 struct WithApplication {
     WithApplication() { widgetApplication(); }
 };
+
+// Shows the widget (see showVideoWidget), inits it on channel 0 of the
+// device with stream 0 selected, starts it and shows stream 0.
+inline void startLiveWidget(LiveVideoWidget &widget, const QSharedPointer<KNetDevice> &device, VideoMode mode,
+                            int readTimeoutMs)
+{
+    showVideoWidget(widget, mode, readTimeoutMs);
+    ASSERT_TRUE(widget.init(device, 0, 1));
+    ASSERT_TRUE(widget.start());
+    widget.playStart(0);
+}
 
 // The base with its protected state reachable.
 class TestVideoWidget : public AbstractVideoWidget

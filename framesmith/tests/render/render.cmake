@@ -9,7 +9,7 @@ target_link_libraries(framesmith_render_support PUBLIC Qt5::Gui)
 quillet_warnings(framesmith_render_support)
 
 add_executable(framesmith_render_test ${CMAKE_CURRENT_LIST_DIR}/render_unit_test.cpp)
-target_include_directories(framesmith_render_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+target_include_directories(framesmith_render_test PRIVATE ${FRAMESMITH_TEST_SUPPORT_DIR})
 target_link_libraries(framesmith_render_test PRIVATE framesmith Qt5::Widgets Qt5::OpenGL Qt5::Test GTest::gtest
   Threads::Threads)
 quillet_warnings(framesmith_render_test)
@@ -17,7 +17,7 @@ gtest_discover_tests(framesmith_render_test DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 add_executable(framesmith_render_gl_test ${CMAKE_CURRENT_LIST_DIR}/render_gl_test.cpp)
-target_include_directories(framesmith_render_gl_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+target_include_directories(framesmith_render_gl_test PRIVATE ${FRAMESMITH_TEST_SUPPORT_DIR})
 target_link_libraries(framesmith_render_gl_test PRIVATE framesmith framesmith_render_support Qt5::Widgets
   Qt5::OpenGL Qt5::Test GTest::gtest Threads::Threads)
 quillet_warnings(framesmith_render_gl_test)

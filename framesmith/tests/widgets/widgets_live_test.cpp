@@ -69,18 +69,7 @@ class LiveWidgetTest : public LiveDeviceTest, private WithApplication
     // channel 0, showing it.
     void startWidget(LiveVideoWidget &widget, VideoMode mode, bool waitForMedia = true)
     {
-        widget.resize(320, 240);
-        widget.show();
-        WidgetPara para = widget.getWidgetPara();
-        para.videoMode = mode;
-        widget.setWidgetPara(para);
-        VideoPara video = widget.getVideoPara();
-        video.readTimeout = 300;
-        video.connectTimeout = 3000;
-        widget.setVideoPara(video);
-        ASSERT_TRUE(widget.init(device, 0, 1));
-        ASSERT_TRUE(widget.start());
-        widget.playStart(0);
+        ASSERT_NO_FATAL_FAILURE(startLiveWidget(widget, device, mode, 300));
         ASSERT_NE(widget.getVideoThread(), nullptr);
         // Frames reach the device's queue only once the media is on.
         if (waitForMedia) {

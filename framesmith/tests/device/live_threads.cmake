@@ -9,5 +9,5 @@ if(TARGET fake_netdevice)
       ${CMAKE_CURRENT_LIST_DIR}/live_recording_test.cpp
     LIBS framesmith fake_netdevice Qt5::Core Qt5::Gui
     TIMEOUT 300)
-  target_include_directories(framesmith_live_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+  target_include_directories(framesmith_live_test PRIVATE ${FRAMESMITH_TEST_SUPPORT_DIR})
 endif()

@@ -7,18 +7,18 @@ quillet_add_gtest(framesmith_widgets_test
     ${CMAKE_CURRENT_LIST_DIR}/widgets_banner_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets_base_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets_renderer_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/widgets_sanitizer_options.cpp
+    ${FRAMESMITH_TEST_SUPPORT_DIR}/widgets_sanitizer_options.cpp
   LIBS framesmith Qt5::Widgets Qt5::Test
   TIMEOUT 120)
-target_include_directories(framesmith_widgets_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+target_include_directories(framesmith_widgets_test PRIVATE ${FRAMESMITH_TEST_SUPPORT_DIR})
 
 if(TARGET fake_netdevice AND TARGET rtsp_test_server)
   quillet_add_gtest(framesmith_live_widget_test
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/widgets_live_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/widgets_rtsp_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/widgets_sanitizer_options.cpp
+      ${FRAMESMITH_TEST_SUPPORT_DIR}/widgets_sanitizer_options.cpp
     LIBS framesmith fake_netdevice rtsp_test_server Qt5::Widgets Qt5::Test
     TIMEOUT 300)
-  target_include_directories(framesmith_live_widget_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+  target_include_directories(framesmith_live_widget_test PRIVATE ${FRAMESMITH_TEST_SUPPORT_DIR})
 endif()
