@@ -21,8 +21,8 @@
 #include "knet_device.h"
 #include "knetsdk.h"
 #include "knetsdk_impl.h"
-#include "knetsdk_startup.h"
 #include "tavo_device_impl.h"
+#include "tavo_only_startup_calls.h"
 #include "tavolink.h"
 
 namespace
@@ -39,18 +39,8 @@ constexpr double kPauseAfterStartUploadS = 0.5;
 bool startSdk()
 {
     KNetSdkImpl *impl = KNetSdkImpl::instance();
-    KNetSdkStartupCalls calls = KNetSdkStartupCalls::defaults();
     // Only the TAVO client runs: no search, no monitor, nothing off loopback.
-    calls.mercInit = [](const merc_init_param_s *) { return 100; };
-    calls.mercRelease = [] { return 100; };
-    calls.monitorStart = [](int, MERC_LDRP_SEARCH_FUNC, MER_LOG_FUNC) { return true; };
-    calls.monitorStop = [] {};
-    calls.tavoStartLanService = [](unsigned, TAVO_LAN_SEARCH_CALLBACK) { return 100; };
-    calls.tavoLanSearchOnce = [] { return 100; };
-    calls.ldrpSearch = [] { return 100; };
-    calls.rawCaptureUsable = [] { return false; };
-    calls.onvifSearch = [] {};
-    impl->setStartupCalls(calls);
+    impl->setStartupCalls(quillet::test::tavoOnlyStartupCalls());
     return KNetSdk::Instance()->init("camwire-upgrade-bench", 8, 0, 1, 10000, 0, 1, 3, 5) == RetSuccess;
 }
 

@@ -6,13 +6,13 @@
 #include "netns_isolation.h"
 #include "netns_peer.h"
 #include "networkmonitor/networkmonitorhandler.h"
+#include "wait/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -24,7 +24,7 @@ namespace
 {
 
 using quillet::test::NetnsPeer;
-using Clock = std::chrono::steady_clock;
+using quillet::test::waitUntil;
 
 constexpr uint16_t kLdrpSearchPort = 39102;
 
@@ -35,17 +35,6 @@ void ensureApplication()
     static char *argv[] = {name, nullptr};
     static QCoreApplication *app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < until) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
 }
 
 NetworkMonitorHandler::AdapterState stateOf(const std::string &name)

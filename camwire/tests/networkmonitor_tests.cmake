@@ -5,6 +5,6 @@ if(NOT TARGET plat_net OR NOT TARGET merc_ldrp)
 endif()
 quillet_add_gtest(camwire_networkmonitor_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkmonitor_test.cpp
-  LIBS camwire merc_ldrp netns_gtest_main Qt5::Core
+  LIBS camwire merc_ldrp netns_gtest_main quillet_wait Qt5::Core
   ROOT
   TIMEOUT 120)

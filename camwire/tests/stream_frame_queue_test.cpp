@@ -1,5 +1,7 @@
 #include "stream_frame_queue.h"
 
+#include "frame_test_buffers.h"
+
 #include "sync/plat_semaphore.h"
 
 #include <gtest/gtest.h>
@@ -9,37 +11,6 @@
 
 namespace
 {
-
-// A reader's buffer: header plus payload room, followed by guard bytes that
-// must never be written.
-class ReadBuffer
-{
-  public:
-    explicit ReadBuffer(std::size_t size) : size_(size), bytes_(size + kGuard, 0xAA) {}
-    KFrameHeader *frame() { return reinterpret_cast<KFrameHeader *>(bytes_.data()); }
-    std::size_t size() const { return size_; }
-    const uint8_t *payload() const { return bytes_.data() + kFramePayloadOffset; }
-    bool guardIntact() const
-    {
-        for (std::size_t i = size_; i < bytes_.size(); ++i)
-            if (bytes_[i] != 0xAA)
-                return false;
-        return true;
-    }
-
-  private:
-    static constexpr std::size_t kGuard = 64;
-    std::size_t size_;
-    std::vector<uint8_t> bytes_;
-};
-
-std::vector<uint8_t> pattern(std::size_t n, uint8_t seed)
-{
-    std::vector<uint8_t> bytes(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<uint8_t>(seed + i * 7);
-    return bytes;
-}
 
 KVideoFrame videoFrame(const std::vector<uint8_t> &payload)
 {
@@ -66,7 +37,7 @@ uint32_t u32At(const KFrameHeader &h, std::size_t offset)
 
 TEST(FrameHeader, VideoLayoutIsLittleEndianAt56Bytes)
 {
-    const auto payload = pattern(13, 1);
+    const auto payload = patternBytes(13, 1);
     const KFrameHeader h = makeVideoFrameHeader(videoFrame(payload));
     const struct {
         std::size_t offset;
@@ -116,7 +87,7 @@ TEST(StreamFrameQueue, RecordSizeInRing)
     const uint32_t cases[][2] = {{3, 64}, {8, 64}, {0, 56}, {9, 72}};
     for (const auto &c : cases) {
         StreamFrameQueue queue(4096);
-        const auto payload = pattern(c[0], 3);
+        const auto payload = patternBytes(c[0], 3);
         KAudioFrame a;
         a.data = payload.data();
         a.length = c[0];
@@ -129,8 +100,8 @@ TEST(StreamFrameQueue, RecordSizeInRing)
 TEST(StreamFrameQueue, VideoAndAudioRoundTrip)
 {
     StreamFrameQueue queue(StreamFrameQueue::kSubStreamRingSize);
-    const auto video = pattern(1001, 5);
-    const auto audio = pattern(160, 9);
+    const auto video = patternBytes(1001, 5);
+    const auto audio = patternBytes(160, 9);
     KAudioFrame a;
     a.data = audio.data();
     a.length = 160;
@@ -140,7 +111,7 @@ TEST(StreamFrameQueue, VideoAndAudioRoundTrip)
     ASSERT_EQ(queue.putVideoFrame(videoFrame(video)), StreamFrameQueue::PutResult::Queued);
     ASSERT_EQ(queue.putAudioFrame(a), StreamFrameQueue::PutResult::Queued);
 
-    ReadBuffer buffer(StreamFrameQueue::kReaderBufferSize);
+    FrameBuffer buffer(StreamFrameQueue::kReaderBufferSize);
     ASSERT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetSuccess);
     EXPECT_EQ(buffer.frame()->magic, kFrameHeaderMagic);
     EXPECT_EQ(buffer.frame()->length, 1001u);
@@ -165,7 +136,7 @@ TEST(StreamFrameQueue, EndOfRecordingFrameOfLengthZero)
     KFrameHeader end{};
     end.frameType = 0;
     ASSERT_EQ(queue.putFrame(end, nullptr), StreamFrameQueue::PutResult::Queued);
-    ReadBuffer buffer(kFrameHeaderSize);
+    FrameBuffer buffer(kFrameHeaderSize);
     ASSERT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetSuccess);
     EXPECT_EQ(buffer.frame()->length, 0u);
     EXPECT_TRUE(buffer.guardIntact());
@@ -176,18 +147,18 @@ TEST(StreamFrameQueue, FullRingDropsOnlyTheNewFrame)
     // 512 KiB ring left with 64 free bytes: a frame needing 72 is dropped, one
     // needing exactly 64 fits.
     StreamFrameQueue queue(StreamFrameQueue::kSubStreamRingSize);
-    const auto big = pattern(StreamFrameQueue::kSubStreamRingSize - 56 - 64, 1);
+    const auto big = patternBytes(StreamFrameQueue::kSubStreamRingSize - 56 - 64, 1);
     ASSERT_EQ(queue.putVideoFrame(videoFrame(big)), StreamFrameQueue::PutResult::Queued);
     ASSERT_EQ(ring_buffer_space(queue.ring()), 64u);
-    const auto nine = pattern(9, 2);
+    const auto nine = patternBytes(9, 2);
     EXPECT_EQ(queue.putVideoFrame(videoFrame(nine)), StreamFrameQueue::PutResult::Full);
     EXPECT_EQ(ring_buffer_space(queue.ring()), 64u);
-    const auto eight = pattern(8, 3);
+    const auto eight = patternBytes(8, 3);
     EXPECT_EQ(queue.putVideoFrame(videoFrame(eight)), StreamFrameQueue::PutResult::Queued);
     EXPECT_EQ(ring_buffer_space(queue.ring()), 0u);
     EXPECT_EQ(queue.queuedFrames(), 2);
 
-    ReadBuffer buffer(StreamFrameQueue::kReaderBufferSize);
+    FrameBuffer buffer(StreamFrameQueue::kReaderBufferSize);
     ASSERT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetSuccess);
     EXPECT_EQ(buffer.frame()->length, big.size());
     ASSERT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetSuccess);
@@ -198,14 +169,14 @@ TEST(StreamFrameQueue, FrameLargerThanReaderBufferIsConsumedUnwritten)
 {
     // A 2 MiB queue admits frames far beyond the readers' 1 MiB + 56 buffer.
     StreamFrameQueue queue(StreamFrameQueue::kMainStreamRingSize);
-    const auto huge = pattern(1536 * 1024, 1);
-    const auto justFits = pattern(StreamFrameQueue::kReaderBufferSize - kFramePayloadOffset, 2);
-    const auto oneOver = pattern(justFits.size() + 1, 3); // with its fill, 8 bytes too long
-    const auto small = pattern(100, 4);
+    const auto huge = patternBytes(1536 * 1024, 1);
+    const auto justFits = patternBytes(StreamFrameQueue::kReaderBufferSize - kFramePayloadOffset, 2);
+    const auto oneOver = patternBytes(justFits.size() + 1, 3); // with its fill, 8 bytes too long
+    const auto small = patternBytes(100, 4);
     ASSERT_EQ(queue.putVideoFrame(videoFrame(huge)), StreamFrameQueue::PutResult::Queued);
     ASSERT_EQ(queue.putVideoFrame(videoFrame(small)), StreamFrameQueue::PutResult::Queued);
 
-    ReadBuffer buffer(StreamFrameQueue::kReaderBufferSize);
+    FrameBuffer buffer(StreamFrameQueue::kReaderBufferSize);
     EXPECT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetFrameCorrupted);
     EXPECT_TRUE(buffer.guardIntact());
     EXPECT_EQ(buffer.frame()->length, huge.size()); // the header tells the caller what was dropped
@@ -228,9 +199,9 @@ TEST(StreamFrameQueue, FrameLargerThanReaderBufferIsConsumedUnwritten)
 TEST(StreamFrameQueue, BadReadArguments)
 {
     StreamFrameQueue queue(4096);
-    const auto payload = pattern(8, 1);
+    const auto payload = patternBytes(8, 1);
     ASSERT_EQ(queue.putVideoFrame(videoFrame(payload)), StreamFrameQueue::PutResult::Queued);
-    ReadBuffer small(kFrameHeaderSize - 1);
+    FrameBuffer small(kFrameHeaderSize - 1);
     EXPECT_EQ(queue.readFrame(nullptr, 4096, 0), RetInvalidParam);
     EXPECT_EQ(queue.readFrame(small.frame(), small.size(), 0), RetInvalidParam);
     EXPECT_EQ(queue.queuedFrames(), 1); // nothing consumed
@@ -240,9 +211,9 @@ TEST(StreamFrameQueue, InvalidQueueAndFrames)
 {
     StreamFrameQueue broken(-1);
     EXPECT_FALSE(broken.isValid());
-    const auto payload = pattern(8, 1);
+    const auto payload = patternBytes(8, 1);
     EXPECT_EQ(broken.putVideoFrame(videoFrame(payload)), StreamFrameQueue::PutResult::NoBuffer);
-    ReadBuffer buffer(4096);
+    FrameBuffer buffer(4096);
     EXPECT_EQ(broken.readFrame(buffer.frame(), buffer.size(), 0), RetNoStreamBuffer);
     broken.reset();
 
@@ -269,7 +240,7 @@ TEST_P(CorruptQueue, ReadReturnsCorrupted)
     const CorruptCase &c = GetParam();
     ring_buffer_put(queue.ring(), c.bytes.data(), static_cast<unsigned>(c.bytes.size()));
     queue.semaphore()->release(1);
-    ReadBuffer buffer(4096);
+    FrameBuffer buffer(4096);
     EXPECT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetFrameCorrupted);
     EXPECT_EQ(ring_buffer_used(queue.ring()), c.leftAfterRead);
     EXPECT_TRUE(buffer.guardIntact());
@@ -306,7 +277,7 @@ TEST(StreamFrameQueue, HoldsAtMost1024Frames)
             << i;
     }
     EXPECT_EQ(queue.queuedFrames(), StreamFrameQueue::kMaxQueuedFrames);
-    ReadBuffer buffer(StreamFrameQueue::kReaderBufferSize);
+    FrameBuffer buffer(StreamFrameQueue::kReaderBufferSize);
     for (uint32_t i = 0; i < 1024; ++i) {
         ASSERT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetSuccess);
         uint32_t seen = 0;
@@ -321,13 +292,13 @@ TEST(StreamFrameQueue, HoldsAtMost1024Frames)
 TEST(StreamFrameQueue, ResetEmptiesRingAndCount)
 {
     StreamFrameQueue queue(4096);
-    const auto payload = pattern(20, 1);
+    const auto payload = patternBytes(20, 1);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(queue.putVideoFrame(videoFrame(payload)), StreamFrameQueue::PutResult::Queued);
     queue.reset();
     EXPECT_EQ(queue.queuedFrames(), 0);
     EXPECT_EQ(ring_buffer_used(queue.ring()), 0u);
-    ReadBuffer buffer(4096);
+    FrameBuffer buffer(4096);
     EXPECT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetTimeout);
     ASSERT_EQ(queue.putVideoFrame(videoFrame(payload)), StreamFrameQueue::PutResult::Queued);
     EXPECT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetSuccess);
@@ -338,7 +309,7 @@ TEST(StreamFrameQueue, CountWithoutFrameReadsAsNoFrame)
     // A reset between a reader's wait and its lock leaves a count behind.
     StreamFrameQueue queue(4096);
     queue.semaphore()->release(1);
-    ReadBuffer buffer(4096);
+    FrameBuffer buffer(4096);
     EXPECT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetTimeout);
 }
 

@@ -8,7 +8,7 @@ if(TARGET fake_tavo)
       ${CMAKE_CURRENT_LIST_DIR}/tavo/tavo_streams_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tavo/tavo_operations_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tavo/fake_tavo_framing_test.cpp
-    LIBS camwire fake_tavo Qt5::Core
+    LIBS camwire fake_tavo tavo_only_sdk Qt5::Core
     TIMEOUT 300)
 endif()
 
@@ -20,5 +20,5 @@ if(TARGET fake_tavo)
       ${CMAKE_CURRENT_LIST_DIR}/tavo/tavo_test_support.h
       ${CMAKE_CURRENT_LIST_DIR}/tavo/tavo_test_support.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tavo/tavo_connect_race_test.cpp
-    LIBS camwire fake_tavo Qt5::Core ${CMAKE_DL_LIBS})
+    LIBS camwire fake_tavo tavo_only_sdk Qt5::Core ${CMAKE_DL_LIBS})
 endif()

@@ -14,6 +14,6 @@ if(TARGET fake_tavo AND TARGET fake_merc AND TARGET merc AND TARGET filegen)
       ${CMAKE_CURRENT_LIST_DIR}/upgrade/upgrade_files.h
       ${CMAKE_CURRENT_LIST_DIR}/upgrade/tavo_upgrade_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/upgrade/merc_upgrade_test.cpp
-    LIBS camwire fake_tavo fake_merc filegen quillet_wait Qt5::Core
+    LIBS camwire fake_tavo fake_merc filegen quillet_wait tavo_only_sdk Qt5::Core
     TIMEOUT 300)
 endif()

@@ -14,7 +14,7 @@
 // "after main: <line>" and lines arriving after the program's statics were
 // destroyed as "log after exit: <line>".
 #include "merc_ldrp.h"
-#include "process_runner.h"
+#include "netns_isolation.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ifaddrs.h>
-#include <sched.h>
 #include <linux/if_packet.h>
 #include <memory>
 #include <mutex>
@@ -122,24 +121,6 @@ int32_t nicInfo(const char *iface, mer_nic_info_s *info)
     return found ? 100 : 255;
 }
 
-int ip(const std::vector<std::string> &args)
-{
-    std::vector<std::string> argv{"ip"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return quillet::test::runProgram(argv);
-}
-
-// A private namespace holding an up veth pair with an address on one end.
-bool makePrivateNetwork()
-{
-    if (unshare(CLONE_NEWNET) != 0)
-        return false;
-    return ip({"link", "set", "lo", "up"}) == 0 &&
-           ip({"link", "add", kLocalIface, "type", "veth", "peer", "name", kPeerIface}) == 0 &&
-           ip({"addr", "add", "198.18.0.1/24", "dev", kLocalIface}) == 0 &&
-           ip({"link", "set", kLocalIface, "up"}) == 0 && ip({"link", "set", kPeerIface, "up"}) == 0;
-}
-
 int fail(const char *why)
 {
     std::fprintf(stderr, "exit helper: %s\n", why);
@@ -154,7 +135,7 @@ int main(int argc, char **argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode != "running" && mode != "vanished" && mode != "idle")
         return fail("mode: running | vanished | idle");
-    if (!makePrivateNetwork())
+    if (!quillet::test::isolateProcessWithVeth(kLocalIface, kPeerIface, "198.18.0.1/24"))
         return fail("cannot make a private network namespace (not root?)");
     book();
     const merc_ldrp_ops_s ops{&onLog, nullptr, &nicInfo};
@@ -169,7 +150,7 @@ int main(int argc, char **argv)
             return fail("capture thread start");
     }
     if (mode == "vanished") {
-        ip({"link", "del", kLocalIface}); // pulls the adapter from under the capture
+        quillet::test::runIp({"link", "del", kLocalIface}); // pulls the adapter from under the capture
         if (!waitLogged(" exit", 20000))
             return fail("capture thread did not end with its adapter");
     }

@@ -13,14 +13,6 @@
 namespace
 {
 
-std::vector<uint8_t> pattern(std::size_t n, uint8_t seed)
-{
-    std::vector<uint8_t> bytes(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<uint8_t>(seed + i * 7);
-    return bytes;
-}
-
 KVideoFrame videoFrame(const std::vector<uint8_t> &payload, uint32_t type = 0)
 {
     KVideoFrame f;
@@ -66,7 +58,7 @@ class DeviceFrames : public ::testing::Test
 
 TEST_F(DeviceFrames, VideoByChannelAndStreamReadsBack)
 {
-    const auto payload = pattern(1001, 3);
+    const auto payload = patternBytes(1001, 3);
     KVideoFrame frame = videoFrame(payload, 1);
     device.onLiveVideoData(nullptr, 1, 1, &frame); // slot 3
 
@@ -90,9 +82,9 @@ TEST_F(DeviceFrames, WritersFindTheSlotByLibraryHandle)
     EXPECT_EQ(device.findStreamIndex(&session), 2);
     EXPECT_EQ(device.findStreamIndex(nullptr), -1);
 
-    const auto payload = pattern(16, 1);
+    const auto payload = patternBytes(16, 1);
     KVideoFrame video = videoFrame(payload);
-    const auto audioPayload = pattern(3, 9);
+    const auto audioPayload = patternBytes(3, 9);
     KAudioFrame audio = audioFrame(audioPayload);
     device.onLiveVideoData(&session, -1, -1, &video);
     device.onLiveAudioData(&session, -1, -1, &audio);
@@ -112,7 +104,7 @@ int unknownHandleLogStatus(TestDevice &device)
 {
     LogCapture log;
     int stranger = 0;
-    const auto payload = pattern(8, 1);
+    const auto payload = patternBytes(8, 1);
     KVideoFrame video = videoFrame(payload);
     KAudioFrame audio = audioFrame(payload);
     for (int i = 0; i < 10; ++i) {
@@ -134,7 +126,7 @@ TEST_F(DeviceFrames, UnknownHandlesAreLoggedOnlyAFewTimes)
     EXPECT_EXIT(std::_Exit(unknownHandleLogStatus(device)), ::testing::ExitedWithCode(0), "");
 
     int stranger = 0;
-    const auto payload = pattern(8, 1);
+    const auto payload = patternBytes(8, 1);
     KVideoFrame video = videoFrame(payload);
     device.onLiveVideoData(&stranger, -1, -1, &video);
     for (int i = 0; i < device.getStreamSlotCount(); ++i)
@@ -145,7 +137,7 @@ TEST_F(DeviceFrames, DisabledSlotsDropFrames)
 {
     LogCapture log;
     device.setStreamEnabled(0, false);
-    const auto payload = pattern(8, 1);
+    const auto payload = patternBytes(8, 1);
     KVideoFrame video = videoFrame(payload);
     KAudioFrame audio = audioFrame(payload);
     device.onLiveVideoData(nullptr, 0, 0, &video);
@@ -157,7 +149,7 @@ TEST_F(DeviceFrames, DisabledSlotsDropFrames)
 TEST_F(DeviceFrames, MercAudioGoesToEveryEnabledStreamOfTheChannel)
 {
     device.setStreamEnabled(3, false);
-    const auto audioPayload = pattern(8, 2);
+    const auto audioPayload = patternBytes(8, 2);
     KAudioFrame audio = audioFrame(audioPayload);
     device.onLiveAudioData(nullptr, 1, &audio);
     EXPECT_EQ(device.readFrame(1, 0, buffer.frame(), buffer.size(), 0), RetSuccess);
@@ -184,7 +176,7 @@ TEST_F(DeviceFrames, ReaderResults)
     EXPECT_EQ(device.readFrame(0, 0, buffer.frame(), 10, 0), RetInvalidParam);
 
     // Not connected: 4 before the queue is looked at, even with frames queued.
-    const auto payload = pattern(8, 1);
+    const auto payload = patternBytes(8, 1);
     KVideoFrame video = videoFrame(payload);
     device.onLiveVideoData(nullptr, 0, 0, &video);
     device.setConnectStatus(ChannelDisconnected);
@@ -204,8 +196,8 @@ TEST_F(DeviceFrames, ReaderResults)
 TEST_F(DeviceFrames, FrameLargerThanTheReadersBufferIsConsumedNotWritten)
 {
     // The first stream's queue takes frames larger than the readers' 1 MiB.
-    const auto big = pattern(1536 * 1024, 5);
-    const auto small = pattern(100, 6);
+    const auto big = patternBytes(1536 * 1024, 5);
+    const auto small = patternBytes(100, 6);
     KVideoFrame bigFrame = videoFrame(big);
     KVideoFrame smallFrame = videoFrame(small);
     device.onLiveVideoData(nullptr, 0, 0, &bigFrame);
@@ -223,7 +215,7 @@ TEST_F(DeviceFrames, FullQueueDropsTheNewestFrameWhole)
 {
     LogCapture log;
     // 512 KiB second stream: two frames of 300 KiB do not both fit.
-    const auto payload = pattern(300 * 1024, 4);
+    const auto payload = patternBytes(300 * 1024, 4);
     KVideoFrame frame = videoFrame(payload);
     device.onLiveVideoData(nullptr, 0, 1, &frame);
     device.onLiveVideoData(nullptr, 0, 1, &frame);
@@ -241,7 +233,7 @@ TEST_F(DeviceFrames, FullQueueDropsTheNewestFrameWhole)
 
 TEST_F(DeviceFrames, ResetEmptiesTheQueue)
 {
-    const auto payload = pattern(40, 4);
+    const auto payload = patternBytes(40, 4);
     KVideoFrame frame = videoFrame(payload);
     for (int i = 0; i < 3; ++i)
         device.onLiveVideoData(nullptr, 0, 0, &frame);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../frame_test_buffers.h"
 #include "device_abstract.h"
 #include "device_operations_unsupported.h"
 
@@ -19,29 +20,6 @@ class TestDevice : public DeviceOperationsUnsupported<DeviceAbstract>
     using DeviceAbstract::findStreamIndex;
     using DeviceAbstract::setFormatProgress;
     using DeviceAbstract::setStreamHandle;
-};
-
-// A reader's buffer of a given size followed by guard bytes that must never
-// be written.
-class FrameBuffer
-{
-  public:
-    explicit FrameBuffer(std::size_t size) : size_(size), bytes_(size + kGuard, 0xAA) {}
-    KFrameHeader *frame() { return reinterpret_cast<KFrameHeader *>(bytes_.data()); }
-    std::size_t size() const { return size_; }
-    const uint8_t *payload() const { return bytes_.data() + kFramePayloadOffset; }
-    bool guardIntact() const
-    {
-        for (std::size_t i = size_; i < bytes_.size(); ++i)
-            if (bytes_[i] != 0xAA)
-                return false;
-        return true;
-    }
-
-  private:
-    static constexpr std::size_t kGuard = 64;
-    std::size_t size_;
-    std::vector<uint8_t> bytes_;
 };
 
 inline KDevSrchUserData recordWith(const char *softwareVersion)

@@ -23,7 +23,7 @@
 #include "camwire_log.h"
 #include "knetsdk.h"
 #include "networkmonitor/networkmonitorhandler.h"
-#include "process_runner.h"
+#include "netns_isolation.h"
 
 #include <QCoreApplication>
 
@@ -31,7 +31,6 @@
 #include <chrono>
 #include <memory>
 #include <cstdio>
-#include <sched.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -43,23 +42,6 @@ namespace
 constexpr int kLifetimeLimitS = 60;
 const char kLocalIface[] = "nwmx0";
 const char kPeerIface[] = "nwmx1";
-
-int ip(const std::vector<std::string> &args)
-{
-    std::vector<std::string> argv{"ip"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return quillet::test::runProgram(argv);
-}
-
-bool makePrivateNetwork()
-{
-    if (unshare(CLONE_NEWNET) != 0)
-        return false;
-    return ip({"link", "set", "lo", "up"}) == 0 &&
-           ip({"link", "add", kLocalIface, "type", "veth", "peer", "name", kPeerIface}) == 0 &&
-           ip({"addr", "add", "198.18.0.1/24", "dev", kLocalIface}) == 0 &&
-           ip({"link", "set", kLocalIface, "up"}) == 0 && ip({"link", "set", kPeerIface, "up"}) == 0;
-}
 
 // Waits (bounded) until the monitor has started the sniffer on the veth and,
 // when its event loop works, the UDP broadcast service too.
@@ -90,7 +72,7 @@ struct LateStatic {
     ~LateStatic()
     {
         lateStaticGone = true;
-        ip({"addr", "add", "198.18.0.9/24", "dev", kLocalIface});
+        quillet::test::runIp({"addr", "add", "198.18.0.9/24", "dev", kLocalIface});
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 };
@@ -118,7 +100,7 @@ int main(int argc, char **argv)
     std::unique_ptr<QCoreApplication> app;
     if (withApp)
         app = std::make_unique<QCoreApplication>(appArgc, argv);
-    if (!makePrivateNetwork())
+    if (!quillet::test::isolateProcessWithVeth(kLocalIface, kPeerIface, "198.18.0.1/24"))
         return fail("cannot make a private network namespace (not root?)");
 
     if (mode == "handler" || mode == "handler-stopped") {

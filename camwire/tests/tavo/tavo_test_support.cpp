@@ -1,7 +1,7 @@
 #include "tavo_test_support.h"
 
-#include "knetsdk_startup.h"
 #include "ksdk_types.h"
+#include "tavo_only_startup_calls.h"
 
 namespace tavo_test
 {
@@ -11,18 +11,7 @@ ScopedTavoSdk::ScopedTavoSdk(const SdkOptions &options)
     KNetSdkImpl *impl = KNetSdkImpl::instance();
     impl->release();
     impl->clearSearchCache();
-    KNetSdkStartupCalls calls = KNetSdkStartupCalls::defaults();
-    // Only the TAVO client itself runs for real.
-    calls.mercInit = [](const merc_init_param_s *) { return 100; };
-    calls.mercRelease = [] { return 100; };
-    calls.monitorStart = [](int, MERC_LDRP_SEARCH_FUNC, MER_LOG_FUNC) { return true; };
-    calls.monitorStop = [] {};
-    calls.tavoStartLanService = [](unsigned, TAVO_LAN_SEARCH_CALLBACK) { return 100; };
-    calls.tavoLanSearchOnce = [] { return 100; };
-    calls.ldrpSearch = [] { return 100; };
-    calls.rawCaptureUsable = [] { return false; };
-    calls.onvifSearch = [] {};
-    impl->setStartupCalls(calls);
+    impl->setStartupCalls(quillet::test::tavoOnlyStartupCalls());
     result = KNetSdk::Instance()->init("camwire-tavo-test", 64, options.autoReconnect, options.reconnectIntervalS,
                                        10000, options.syncTimeOnConnect, 1, 3, 5);
 }

@@ -220,14 +220,13 @@ TEST_F(TavoUpgrade, ImportWithoutACheckedFileIsRefused)
     connectDevice();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // Files an earlier test of this process kept are dropped first.
+    ASSERT_NE(checkBadFile(dir, filegen::Kind::Config), RetSuccess);
+    ASSERT_NE(checkBadFile(dir, filegen::Kind::Custom), RetSuccess);
     EXPECT_EQ(device->importConfigFile({}), RetInvalidParam);
     // A failed check drops the file kept before it.
     ASSERT_TRUE(keepFile(dir, filegen::Kind::Custom, testPayload(100)));
-    const std::string bad = dir.filePath("bad.custom").toStdString();
-    filegen::FileRecipe recipe;
-    recipe.kind = filegen::Kind::Custom;
-    ASSERT_TRUE(filegen::writeFile(bad, filegen::make(recipe, filegen::Fault::BadMagic)));
-    EXPECT_NE(KNetDevice::checkCustomFile(QString::fromStdString(bad)), RetSuccess);
+    EXPECT_NE(checkBadFile(dir, filegen::Kind::Custom), RetSuccess);
     EXPECT_EQ(device->importCustomFile({}), RetInvalidParam);
     EXPECT_TRUE(camera.receivedWithId(0x4880).empty());
     EXPECT_EQ(device->getDevStatus(), DevIdle);

@@ -58,6 +58,21 @@ inline bool keepFile(QTemporaryDir &dir, filegen::Kind kind, const std::vector<u
            RetSuccess;
 }
 
+// Writes a configuration or custom file with a bad magic and checks it. The
+// check fails, and a failed check drops the file of its kind kept before it:
+// the kept file is process-wide (one check, then a batch of devices), so a
+// test that needs none kept starts with one failed check of each kind.
+inline KRetError checkBadFile(QTemporaryDir &dir, filegen::Kind kind)
+{
+    filegen::FileRecipe recipe;
+    recipe.kind = kind;
+    const std::string path = dir.filePath(kind == filegen::Kind::Config ? "bad.config" : "bad.custom").toStdString();
+    if (!filegen::writeFile(path, filegen::make(recipe, filegen::Fault::BadMagic)))
+        return RetFailed;
+    const QString qpath = QString::fromStdString(path);
+    return kind == filegen::Kind::Config ? KNetDevice::checkConfigFile(qpath) : KNetDevice::checkCustomFile(qpath);
+}
+
 inline uint32_t crcOf(const std::vector<uint8_t> &payload)
 {
     return filegen::referenceCrc32(payload.data(), payload.size());

@@ -21,37 +21,30 @@
 
 #include "account_settings.h"
 #include "annexb_clip.h"
-#include "device_library.h"
 #include "device_registry.h"
 #include "device_table_view.h"
 #include "fake_tavo_camera.h"
-#include "fake_tavo_lan_camera.h"
 #include "fake_tavo_wire.h"
 #include "framesmith.h"
 #include "frm_ipc_ptz.h"
 #include "frm_ipc_ptz_form.h"
 #include "frm_preview.h"
 #include "frm_preview_form.h"
-#include "ipc_daemon_worker.h"
 #include "ipc_event.h"
-#include "ipc_search_worker.h"
 #include "ipc_setup_worker.h"
-#include "ipc_worker.h"
+#include "live_workers.h"
 #include "netns_isolation.h"
-#include "netns_peer.h"
-#include "netsdk_worker.h"
 #include "preview_controller.h"
 #include "setup_config.h"
 #include "standard_table_model.h"
+#include "tavo_netns_fleet.h"
 
 namespace
 {
 
 using quillet::test::FakeTavoCamera;
-using quillet::test::FakeTavoLanCamera;
-using quillet::test::FakeTavoLanOptions;
-using quillet::test::FakeTavoOptions;
-using quillet::test::NetnsPeer;
+using quillet::test::TavoNetnsFleet;
+using quillet::test::TavoNetnsFleetOptions;
 
 // PTZ requests travel as the messages of one class, one id per command.
 constexpr uint16_t kPtzFirstId = 0x3C80;
@@ -131,11 +124,8 @@ TEST(PreviewNetns, SimulatedCamerasShowMovingVideoTakePtzAndTheImageTestVisitsEa
     IPCEvent::registerMetaTypes();
     IPCSetupWorker::registerMetaTypes();
     ASSERT_TRUE(Framesmith::init());
-    SetupConfig::resetToDefaults();
-    SetupConfig::enableBCSearch = 1;
-    SetupConfig::autoSearch = 1;
+    LiveWorkers::prepareSettings();
     SetupConfig::startStream = 0;
-    DeviceRegistry::clearForTest();
 
     QTemporaryDir clipDir;
     const QString clipPath = clipDir.filePath(QStringLiteral("pattern.264"));
@@ -143,43 +133,20 @@ TEST(PreviewNetns, SimulatedCamerasShowMovingVideoTakePtzAndTheImageTestVisitsEa
     const std::vector<ClipFrame> clip = splitAnnexB(readFileBytes(clipPath), false);
     ASSERT_FALSE(clip.empty());
 
-    NetnsPeer peer;
-    ASSERT_TRUE(peer.ok()) << peer.error();
-    FakeTavoOptions serverOptions;
-    serverOptions.user = AccountSettings::builtInDeviceUser().toStdString();
-    serverOptions.password = AccountSettings::builtInDevicePassword().toStdString();
-    FakeTavoCamera serverA;
-    FakeTavoCamera serverB;
-    ASSERT_TRUE(serverA.start(serverOptions));
-    ASSERT_TRUE(serverB.start(serverOptions));
     const std::vector<std::string> serials = {"QWK0000001", "QWK0000002"};
-
-    FakeTavoLanOptions lanOptions;
-    lanOptions.serials = serials;
-    lanOptions.addresses = {serverA.address(), serverB.address()};
-    lanOptions.interfaceName = peer.peerInterface();
-    lanOptions.multicast = false;
-    lanOptions.raw = false;
-    FakeTavoLanCamera lan(lanOptions);
-    bool lanStarted = false;
-    peer.runInPeer([&] { lanStarted = lan.start(); });
-    ASSERT_TRUE(lanStarted) << lan.error();
+    TavoNetnsFleetOptions fleetOptions;
+    fleetOptions.serials = serials;
+    fleetOptions.server.user = AccountSettings::builtInDeviceUser().toStdString();
+    fleetOptions.server.password = AccountSettings::builtInDevicePassword().toStdString();
+    TavoNetnsFleet fleet;
+    ASSERT_TRUE(fleet.start(fleetOptions)) << fleet.error();
+    FakeTavoCamera &serverA = fleet.server(0);
+    FakeTavoCamera &serverB = fleet.server(1);
 
     {
         ClipStreamer streamer({&serverA, &serverB}, clip);
-        IPCEvent &hub = *IPCEvent::Instance();
-        NetSDKWorker sdkWorker(DeviceLibrary::sdk(), {});
-        sdkWorker.start();
-        IPCSearchWorker::Timings timings;
-        timings.firstPassMs = 200;
-        timings.periodMs = 1000;
-        timings.evaluationMs = 500;
-        IPCSearchWorker search(&hub, DeviceLibrary::sdk(), timings);
-        IPCDaemonWorker daemon;
-        IPCSetupWorker setup(IPCSetupWorker::Timings{}, &hub);
-        IPCWorker wiring(&hub, &daemon, &setup);
-        search.start();
-        wiring.start();
+        LiveWorkers workers(IPCEvent::Instance(), true);
+        workers.start();
 
         {
             DeviceTableView table;
@@ -256,15 +223,9 @@ TEST(PreviewNetns, SimulatedCamerasShowMovingVideoTakePtzAndTheImageTestVisitsEa
             window->close();
             table.stopUpdate();
         }
-        search.stop();
-        wiring.stop();
-        daemon.waitForDone();
-        DeviceRegistry::clearForTest();
-        sdkWorker.stop();
+        workers.stop();
     }
-    peer.runInPeer([&] { lan.stop(); });
-    serverA.stop();
-    serverB.stop();
+    fleet.stop();
     Framesmith::release();
 }
 

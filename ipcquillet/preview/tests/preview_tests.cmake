@@ -16,10 +16,10 @@ set_target_properties(ipcquillet_preview_test PROPERTIES AUTOMOC ON)
 # End to end on the real device library: simulated TAVO cameras found by the
 # search in a network namespace the test makes, previewed on a private Xvfb
 # display (skipped without root or Xvfb).
-if(TARGET fake_tavo AND TARGET fake_tavo_lan AND TARGET netns_gtest_main)
+if(TARGET tavo_netns_fleet AND TARGET netns_gtest_main)
   add_executable(ipcquillet_preview_netns_test ${CMAKE_CURRENT_LIST_DIR}/preview_netns_test.cpp)
   target_link_libraries(ipcquillet_preview_netns_test PRIVATE
-    ipcquillet_core fake_netdevice fake_tavo fake_tavo_lan netns_gtest_main Qt5::Test GTest::gtest Threads::Threads)
+    ipcquillet_live_workers fake_netdevice tavo_netns_fleet netns_gtest_main Qt5::Test GTest::gtest Threads::Threads)
   quillet_warnings(ipcquillet_preview_netns_test)
   add_test(NAME ipcquillet_preview_netns
     COMMAND ${PROJECT_SOURCE_DIR}/paneworks/tests/xvfb/run_under_xvfb.sh

@@ -9,35 +9,21 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
 #include "account_settings.h"
-#include "device_library.h"
 #include "device_registry.h"
-#include "fake_tavo_camera.h"
-#include "fake_tavo_lan_camera.h"
 #include "filegen.h"
-#include "ipc_daemon_worker.h"
 #include "ipc_event.h"
-#include "ipc_search_worker.h"
-#include "ipc_setup_worker.h"
-#include "ipc_worker.h"
+#include "live_workers.h"
 #include "netns_isolation.h"
-#include "netns_peer.h"
-#include "netsdk_worker.h"
-#include "setup_config.h"
 #include "setup_test_support.h"
+#include "tavo_netns_fleet.h"
 #include "transfer_threads.h"
 
 namespace
 {
 
-using quillet::test::FakeTavoCamera;
-using quillet::test::FakeTavoLanCamera;
-using quillet::test::FakeTavoLanOptions;
-using quillet::test::FakeTavoOptions;
-using quillet::test::NetnsPeer;
+using quillet::test::TavoNetnsFleet;
+using quillet::test::TavoNetnsFleetOptions;
 namespace fg = quillet::test::filegen;
 
 constexpr int kCameras = 32;
@@ -49,44 +35,28 @@ TEST(UpgradeNetns, BatchUpgradeOfThirtyTwoTavoCamerasFromTheWorkers)
     char name[] = "ipcquillet_upgrade_netns_test";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    SetupConfig::resetToDefaults();
-    SetupConfig::enableBCSearch = 1;
-    SetupConfig::autoSearch = 1;
-    DeviceRegistry::clearForTest();
+    LiveWorkers::prepareSettings();
 
-    NetnsPeer peer;
-    ASSERT_TRUE(peer.ok()) << peer.error();
-
-    FakeTavoOptions serverOptions;
-    serverOptions.user = AccountSettings::builtInDeviceUser().toStdString();
-    serverOptions.password = AccountSettings::builtInDevicePassword().toStdString();
-    serverOptions.upload_model = true;
-    serverOptions.keep_upload_chunks = false;
-    std::vector<std::unique_ptr<FakeTavoCamera>> servers;
-    FakeTavoLanOptions lanOptions;
+    TavoNetnsFleetOptions fleetOptions;
+    fleetOptions.server.user = AccountSettings::builtInDeviceUser().toStdString();
+    fleetOptions.server.password = AccountSettings::builtInDevicePassword().toStdString();
+    fleetOptions.server.upload_model = true;
+    fleetOptions.server.keep_upload_chunks = false;
     QStringList sns;
     for (int i = 0; i < kCameras; ++i) {
-        servers.push_back(std::make_unique<FakeTavoCamera>());
-        ASSERT_TRUE(servers.back()->start(serverOptions));
-        servers.back()->uploadDevice().setBurnStep(100);
         sns << QStringLiteral("QUP%1").arg(i, 7, 10, QLatin1Char('0'));
-        lanOptions.serials.push_back(sns.last().toStdString());
-        lanOptions.addresses.push_back(servers.back()->address());
+        fleetOptions.serials.push_back(sns.last().toStdString());
     }
-    lanOptions.serials.erase(lanOptions.serials.begin()); // drop the default serial
-    lanOptions.interfaceName = peer.peerInterface();
-    lanOptions.multicast = false;
-    lanOptions.raw = false;
-    FakeTavoLanCamera lan(lanOptions);
-    bool started = false;
-    peer.runInPeer([&] { started = lan.start(); });
-    ASSERT_TRUE(started) << lan.error();
+    TavoNetnsFleet fleet;
+    ASSERT_TRUE(fleet.start(fleetOptions)) << fleet.error();
+    for (int i = 0; i < kCameras; ++i)
+        fleet.server(std::size_t(i)).uploadDevice().setBurnStep(100);
 
     // The image: one payload, made and checksummed by the test generator.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     fg::FileRecipe recipe;
-    recipe.model = lanOptions.model;
+    recipe.model = fleet.lanOptions().model;
     recipe.payload = fg::defaultPayload(96 * 1024 + 7);
     const QString path = dir.filePath(QStringLiteral("batch.rom"));
     ASSERT_TRUE(fg::writeFile(path.toStdString(), fg::make(recipe)));
@@ -94,18 +64,8 @@ TEST(UpgradeNetns, BatchUpgradeOfThirtyTwoTavoCamerasFromTheWorkers)
 
     IPCEvent hub;
     setup_test::HubRecorder recorder(&hub);
-    NetSDKWorker sdkWorker(DeviceLibrary::sdk(), {});
-    sdkWorker.start();
-    IPCSearchWorker::Timings timings;
-    timings.firstPassMs = 200;
-    timings.periodMs = 1000;
-    timings.evaluationMs = 500;
-    IPCSearchWorker search(&hub, DeviceLibrary::sdk(), timings);
-    IPCDaemonWorker daemon;
-    IPCSetupWorker setup(IPCSetupWorker::Timings{}, &hub);
-    IPCWorker wiring(&hub, &daemon, &setup);
-    search.start();
-    wiring.start();
+    LiveWorkers workers(&hub, true);
+    workers.start();
 
     const auto allConnected = [&sns] {
         for (const QString &sn : sns) {
@@ -126,7 +86,7 @@ TEST(UpgradeNetns, BatchUpgradeOfThirtyTwoTavoCamerasFromTheWorkers)
     EXPECT_EQ(recorder.count("done:1"), kCameras);
     EXPECT_EQ(ends(), kCameras);
     for (int i = 0; i < kCameras; ++i) {
-        const auto uploads = servers[std::size_t(i)]->uploadDevice().uploads();
+        const auto uploads = fleet.server(std::size_t(i)).uploadDevice().uploads();
         ASSERT_EQ(uploads.size(), 1u) << "camera " << i;
         EXPECT_EQ(uploads.front().received, recipe.payload.size()) << "camera " << i;
         EXPECT_EQ(uploads.front().crc, payloadCrc) << "camera " << i;
@@ -136,14 +96,8 @@ TEST(UpgradeNetns, BatchUpgradeOfThirtyTwoTavoCamerasFromTheWorkers)
             << "camera " << i;
     }
 
-    search.stop();
-    wiring.stop();
-    daemon.waitForDone();
-    DeviceRegistry::clearForTest();
-    sdkWorker.stop();
-    peer.runInPeer([&] { lan.stop(); });
-    for (auto &server : servers)
-        server->stop();
+    workers.stop();
+    fleet.stop();
 }
 
 } // namespace

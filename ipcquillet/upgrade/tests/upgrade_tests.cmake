@@ -18,12 +18,12 @@ quillet_add_gtest(ipcquillet_upgrade_test
   LIBS ipcquillet_core fake_netdevice_setup filegen)
 target_include_directories(ipcquillet_upgrade_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../setup/tests)
 
-if(TARGET fake_tavo AND TARGET fake_tavo_lan AND TARGET netns_gtest_main)
+if(TARGET tavo_netns_fleet AND TARGET netns_gtest_main)
   quillet_add_gtest(ipcquillet_upgrade_netns_test
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/upgrade_netns_test.cpp
       ${IPCQUILLET_SETUP_TEST_SUPPORT}
-    LIBS ipcquillet_core fake_netdevice_setup fake_tavo fake_tavo_lan filegen netns_gtest_main
+    LIBS ipcquillet_live_workers fake_netdevice_setup tavo_netns_fleet filegen netns_gtest_main
     ROOT
     TIMEOUT 180)
   target_include_directories(ipcquillet_upgrade_netns_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../setup/tests)

@@ -32,6 +32,21 @@ bool isolateProcessNetwork(std::string *whyNot)
     return isolated;
 }
 
+bool isolateProcessWithVeth(const std::string &localIf, const std::string &peerIf, const std::string &localCidr)
+{
+    return isolateProcessNetwork(nullptr) &&
+           runIp({"link", "add", localIf, "type", "veth", "peer", "name", peerIf}) == 0 &&
+           runIp({"addr", "add", localCidr, "dev", localIf}) == 0 && runIp({"link", "set", localIf, "up"}) == 0 &&
+           runIp({"link", "set", peerIf, "up"}) == 0;
+}
+
+int runIp(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv{"ip"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv);
+}
+
 bool processNetworkIsolated()
 {
     return isolated;

@@ -1,5 +1,6 @@
 #include "netns_peer.h"
 
+#include "netns_isolation.h"
 #include "process_runner.h"
 
 #include <atomic>
@@ -115,9 +116,7 @@ pid_t NetnsPeer::spawnInPeer(const std::vector<std::string> &argv) const
 
 int NetnsPeer::ipLocal(const std::vector<std::string> &args) const
 {
-    std::vector<std::string> argv = {"ip"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(argv);
+    return runIp(args);
 }
 
 int NetnsPeer::ipPeer(const std::vector<std::string> &args) const
