@@ -83,11 +83,14 @@ TEST_F(OnvifDiscoveryTest, FourProbesOneReportPerPass)
         EXPECT_EQ(probes[i].sender, kLocal.toStdString());
         EXPECT_EQ(probes[i].text.find("%1"), std::string::npos) << "MessageID filled";
         if (i > 0) {
-            // Probes are spaced by the send timer; only a lower bound is checked.
-            EXPECT_GE(probes[i].at - probes[i - 1].at, std::chrono::milliseconds(200)) << i;
             EXPECT_NE(probes[i].text, probes[i - 1].text);
         }
     }
+    // The first probe goes out at once, the other three on the send timer's
+    // next three ticks. A late tick may be followed by an early-looking one
+    // (a repeating timer keeps its schedule), so only the whole pass has a
+    // lower bound: three intervals less the coarse timer's 5 % per tick.
+    EXPECT_GE(probes[3].at - probes[0].at, std::chrono::milliseconds(3 * OnvifSearch::kProbeIntervalMs * 95 / 100));
     ASSERT_EQ(reports.size(), 1) << "four answers, one camera, one report";
     EXPECT_EQ(reports[0].onvifAddr, "http://198.18.0.2/onvif/device_service");
     EXPECT_EQ(reports[0].serialNumber, reports[0].onvifAddr);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -29,6 +30,7 @@ bool FakeWsDiscovery::start(const std::string &localAddress)
         return false;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof(one));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -120,16 +122,31 @@ void FakeWsDiscovery::run()
             continue;
         char buffer[65536];
         sockaddr_in from{};
-        socklen_t fromLength = sizeof(from);
-        const ssize_t n = ::recvfrom(fd_, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+        iovec data{buffer, sizeof(buffer)};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof(from);
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        const ssize_t n = ::recvmsg(fd_, &message, 0);
         if (n <= 0)
             continue;
         FakeProbe probe;
+        probe.at = std::chrono::system_clock::now().time_since_epoch();
+        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec stamp{};
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof(stamp));
+                probe.at = std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+            }
+        }
         probe.text.assign(buffer, static_cast<size_t>(n));
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from.sin_addr, text, sizeof(text));
         probe.sender = text;
-        probe.at = std::chrono::steady_clock::now();
         std::vector<std::string> answers;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -140,7 +157,7 @@ void FakeWsDiscovery::run()
             const size_t at = answer.find("%RELATES%");
             if (at != std::string::npos)
                 answer.replace(at, 9, relates);
-            ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), fromLength);
+            ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), message.msg_namelen);
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -3,7 +3,8 @@
 // socket on port 3702 that joins 239.255.255.250 and answers each Probe with
 // a ProbeMatch (unicast to the prober). The answer text is given by the test;
 // "%RELATES%" in it is replaced by the probe's MessageID. Every probe
-// received is kept with the time it arrived.
+// received is kept with the time the kernel took it in (not when this
+// responder's thread got round to reading it, which a loaded machine delays).
 //
 // Threads: create and start it inside the peer namespace (NetnsPeer's
 // runInPeer); it then receives on a thread of its own. Public methods may be
@@ -22,7 +23,8 @@ namespace quillet::test
 struct FakeProbe {
     std::string text;
     std::string sender; // dotted address of the prober
-    std::chrono::steady_clock::time_point at;
+    // Arrival as stamped by the kernel (system clock); for differences only.
+    std::chrono::nanoseconds at{0};
 };
 
 class FakeWsDiscovery
