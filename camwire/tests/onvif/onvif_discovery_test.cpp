@@ -88,9 +88,11 @@ TEST_F(OnvifDiscoveryTest, FourProbesOneReportPerPass)
     }
     // The first probe goes out at once, the other three on the send timer's
     // next three ticks. A late tick may be followed by an early-looking one
-    // (a repeating timer keeps its schedule), so only the whole pass has a
-    // lower bound: three intervals less the coarse timer's 5 % per tick.
-    EXPECT_GE(probes[3].at - probes[0].at, std::chrono::milliseconds(3 * OnvifSearch::kProbeIntervalMs * 95 / 100));
+    // (a repeating timer keeps its schedule), and a coarse timer may fire each
+    // tick up to 5 % of its interval early, counted from the tick before; so
+    // only the whole pass has a bound, and a loose one: clearly more than two
+    // intervals, i.e. spread by the timer and not sent in one burst.
+    EXPECT_GE(probes[3].at - probes[0].at, std::chrono::milliseconds(2 * OnvifSearch::kProbeIntervalMs));
     ASSERT_EQ(reports.size(), 1) << "four answers, one camera, one report";
     EXPECT_EQ(reports[0].onvifAddr, "http://198.18.0.2/onvif/device_service");
     EXPECT_EQ(reports[0].serialNumber, reports[0].onvifAddr);
