@@ -232,7 +232,9 @@ void AbstractVideoWidget::setImage(const QImage &picture)
         videoHeight = picture.height();
         postResize();
     }
+    takingStillPicture = true;
     receiveImage(picture, 0);
+    takingStillPicture = false;
 }
 
 // ---- layout ----
@@ -585,7 +587,10 @@ void AbstractVideoWidget::receiveFrame(int width, int height, quint8 *dataY, qui
 
 void AbstractVideoWidget::receiveImage(const QImage &picture, int)
 {
-    if (sender() != videoThread || !isVisible())
+    // A picture queued by a stream thread that was freed before it arrived
+    // also comes without a sender; it must not reach a stopped widget.
+    const QObject *from = sender();
+    if (from != videoThread || (!from && !takingStillPicture) || !isVisible())
         return;
     if (getIsMinimized())
         return;

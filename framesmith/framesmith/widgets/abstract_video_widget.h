@@ -261,6 +261,9 @@ class FRAMESMITH_EXPORT AbstractVideoWidget : public QWidget
     VideoRenderer *&rendererSlot(RendererKind kind);
 
     bool painterFallback = false;
+    // Set while setImage hands its still picture to receiveImage: the only
+    // call without a sender that may show a picture.
+    bool takingStillPicture = false;
     std::unique_ptr<PlanesToImage> planeConverter;
 };
 

@@ -301,6 +301,24 @@ TEST_F(VideoWidgetTest, PicturesFromOthersOrWhileStoppedAreNotShown)
     EXPECT_EQ(widget.osdCount(), 0);
 }
 
+TEST_F(VideoWidgetTest, APictureQueuedByAThreadFreedBeforeItArrivesIsNotShown)
+{
+    // A stopped widget has no thread; a picture its last thread queued
+    // before it was freed arrives without a sender, as a still picture
+    // would, and must not be shown.
+    widget.setVideoMode(VideoMode_Painter);
+    widget.show();
+    widget.started();
+    widget.setVideoThread(nullptr);
+    auto *gone = new IdleThread;
+    QObject::connect(gone, SIGNAL(receiveImage(QImage, int)), &widget, SLOT(receiveImage(QImage, int)),
+                     Qt::QueuedConnection);
+    emit gone->receiveImage(solidImage(64, 48, Qt::blue), 0);
+    delete gone;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget.getImage().isNull());
+}
+
 TEST_F(VideoWidgetTest, SetImageShowsAStillPictureWithoutAThread)
 {
     widget.setVideoThread(nullptr);
