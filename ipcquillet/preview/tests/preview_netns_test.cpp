@@ -11,12 +11,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include "account_settings.h"
@@ -38,6 +36,7 @@
 #include "setup_config.h"
 #include "standard_table_model.h"
 #include "tavo_netns_fleet.h"
+#include "wait/wait_until.h"
 
 namespace
 {
@@ -45,24 +44,12 @@ namespace
 using quillet::test::FakeTavoCamera;
 using quillet::test::TavoNetnsFleet;
 using quillet::test::TavoNetnsFleetOptions;
+using quillet::test::waitUntil;
 
 // PTZ requests travel as the messages of one class, one id per command.
 constexpr uint16_t kPtzFirstId = 0x3C80;
 constexpr uint16_t kPtzLastId = 0x3CFF;
 constexpr uint16_t kVideoMessageId = 0x1000;
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Streams the clip in a loop to every logged-in connection of the camera
 // servers, 25 frames a second, in place of their placeholder frames.

@@ -6,6 +6,7 @@
 // the preview reads.
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QList>
@@ -19,9 +20,16 @@
 #include "fake_net_device.h"
 #include "ipc_event.h"
 #include "knet_device.h"
+#include "wait/wait_until.h"
 
-// Processes events until `done` holds or `timeoutMs` passes.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 15000);
+// Streams take a while to open on a loaded machine; the bound only stops a
+// broken test.
+constexpr int kPreviewWaitMs = 15000;
+
+template <typename Condition> bool waitUntil(Condition &&done, int timeoutMs = kPreviewWaitMs)
+{
+    return quillet::test::waitUntil(std::forward<Condition>(done), timeoutMs);
+}
 
 // 320x240 H.264 test pattern, 2 s at 25 frames per second.
 const std::vector<ClipFrame> &testClip();

@@ -10,7 +10,7 @@ quillet_add_gtest(ipcquillet_preview_test
     ${CMAKE_CURRENT_LIST_DIR}/frm_ipc_ptz_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frm_preview_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/preview_controller_test.cpp
-  LIBS ipcquillet_core fake_netdevice Qt5::Test)
+  LIBS ipcquillet_core fake_netdevice quillet_wait Qt5::Test)
 set_target_properties(ipcquillet_preview_test PROPERTIES AUTOMOC ON)
 
 # End to end on the real device library: simulated TAVO cameras found by the
@@ -19,7 +19,7 @@ set_target_properties(ipcquillet_preview_test PROPERTIES AUTOMOC ON)
 if(TARGET tavo_netns_fleet AND TARGET netns_gtest_main)
   add_executable(ipcquillet_preview_netns_test ${CMAKE_CURRENT_LIST_DIR}/preview_netns_test.cpp)
   target_link_libraries(ipcquillet_preview_netns_test PRIVATE
-    ipcquillet_live_workers fake_netdevice tavo_netns_fleet netns_gtest_main Qt5::Test GTest::gtest Threads::Threads)
+    ipcquillet_live_workers fake_netdevice tavo_netns_fleet netns_gtest_main quillet_wait Qt5::Test GTest::gtest Threads::Threads)
   quillet_warnings(ipcquillet_preview_netns_test)
   add_test(NAME ipcquillet_preview_netns
     COMMAND ${PROJECT_SOURCE_DIR}/paneworks/tests/xvfb/run_under_xvfb.sh
