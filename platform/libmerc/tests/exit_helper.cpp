@@ -50,11 +50,15 @@ int fail(const char *why)
 int main()
 {
     alarm(kLifetimeLimitS); // never outlive a stuck test
-    // OpenSSL registers its clean-up for the exit when it is first used. Used
-    // first here, before the device is made, its clean-up runs after the
+    // OpenSSL registers its clean-up for the exit when it is first set up.
+    // Set up here, before the device is made, its clean-up runs after the
     // device (and the session threads it joins) has gone, never while a
-    // session thread may still hold one of its locks.
-    OPENSSL_init_crypto(0, nullptr);
+    // session thread may still hold one of its locks. The request must name
+    // something to set up: a request for nothing returns at once and
+    // registers nothing, and the first use (a session thread's random nonce,
+    // say) would register the clean-up after the device.
+    if (OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr) != 1)
+        return fail("crypto set-up");
     static quillet::test::FakeMercDevice device;
     merc_init_param_s init{};
     init.log_level = 5;
