@@ -10,6 +10,12 @@
 // exit: <state>"), then the camera, then the slow one, which gives a session
 // thread that were still running time to show itself. Exit status 0 when the
 // session was up.
+//
+// A thread of the program that nobody joins is inside a request the camera
+// never answers when the process ends; a static made before the library
+// started waits until that request has given up, so the request ends its
+// wait after the library's own statics would have gone, and must find the
+// library's request list still usable.
 #include "fake_tavo_camera.h"
 #include "tavolink.h"
 
@@ -29,6 +35,26 @@ std::atomic<int> lastState{-1};
 
 struct SlowStatic {
     ~SlowStatic() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+};
+
+constexpr uint16_t kSetDeviceTime = 0x3481;
+// The library's default wait for an answer, and a margin.
+constexpr int kRequestEndLimitMs = 8000;
+
+std::atomic<bool> requestStarted{false};
+std::atomic<bool> requestEnded{false};
+
+// Made before the library starts, so it goes after the library's statics.
+struct InFlightRequestWatch {
+    ~InFlightRequestWatch()
+    {
+        if (!requestStarted.load())
+            return;
+        for (int waited = 0; waited < kRequestEndLimitMs && !requestEnded.load(); waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::printf("unanswered request ended at static destruction: %s\n", requestEnded.load() ? "yes" : "no");
+        std::fflush(stdout);
+    }
 };
 
 quillet::test::FakeTavoCamera &camera()
@@ -85,6 +111,8 @@ int main()
     alarm(kLifetimeLimitS); // never outlive a stuck test
     static SlowStatic slow;
     (void)slow;
+    static InFlightRequestWatch watch;
+    (void)watch;
     if (!camera().start())
         return fail("fake camera");
     if (TAVO_Init("exit-helper", 4, 0, 1, &onConnect, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
@@ -98,6 +126,17 @@ int main()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (lastState != TAV_CONN_CONNECTED)
         return fail("session did not come up");
+    quillet::test::FakeReply unanswered;
+    unanswered.mode = quillet::test::FakeReplyMode::NoReply;
+    camera().setReply(kSetDeviceTime, unanswered);
+    requestStarted = true;
+    std::thread([session] {
+        static const char time[] = "{\"time\":\"2026-12-17 12:00:00\"}";
+        TAVO_SetDeviceTime(session, time, int(sizeof time));
+        requestEnded = true;
+    }).detach();
+    if (!camera().waitFor([] { return !camera().receivedWithId(kSetDeviceTime).empty(); }, 5000))
+        return fail("the request did not reach the camera");
     static LateStatic late;
     (void)late;
     std::printf("scenario session set up\n");

@@ -24,6 +24,7 @@ TEST(TavoProcessExit, NoSessionCallbackOnceTheProcessEnds)
     EXPECT_TRUE(contains(output, "disconnect frames at static destruction: 1"))
         << "the session ends before the program's statics go\n"
         << output;
+    EXPECT_TRUE(contains(output, "unanswered request ended at static destruction: yes")) << output;
     for (const char *fault : {"callback after exit", "Sanitizer", "runtime error"})
         EXPECT_FALSE(contains(output, fault)) << output;
 }

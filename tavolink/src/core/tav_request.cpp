@@ -24,10 +24,13 @@ struct RequestList {
     uint64_t nextCookie = 1;
 };
 
+// Never destroyed: a caller's thread that nobody joins (a time sync started
+// from a state report, say) may still add, wait for or remove its record
+// while the process exits and destroys its statics.
 RequestList &list()
 {
-    static RequestList instance;
-    return instance;
+    static RequestList *instance = new RequestList;
+    return *instance;
 }
 
 void *cookieAsPointer(uint64_t cookie)
