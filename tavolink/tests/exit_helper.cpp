@@ -18,6 +18,7 @@
 // library's request list still usable.
 #include "fake_tavo_camera.h"
 #include "tavolink.h"
+#include "wait/wait_until.h"
 
 #include <atomic>
 #include <chrono>
@@ -50,8 +51,7 @@ struct InFlightRequestWatch {
     {
         if (!requestStarted.load())
             return;
-        for (int waited = 0; waited < kRequestEndLimitMs && !requestEnded.load(); waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        quillet::test::waitUntil([] { return requestEnded.load(); }, kRequestEndLimitMs);
         std::printf("unanswered request ended at static destruction: %s\n", requestEnded.load() ? "yes" : "no");
         std::fflush(stdout);
     }

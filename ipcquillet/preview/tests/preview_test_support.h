@@ -5,7 +5,6 @@
 // are recorded. The fixture empties the registry and restores the settings
 // the preview reads.
 
-#include <functional>
 #include <utility>
 #include <vector>
 
