@@ -1,6 +1,8 @@
 // Frameless forms, drop shadows, SVG icons and image placement.
 #include "quihelper.h"
 
+#include "primary_icons.h"
+
 #include <QAbstractButton>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
@@ -52,7 +54,7 @@ void QUIHelper::setFramelessForm(QWidget *widgetMain, QWidget *widgetTitle, QLab
     widgetMain->setProperty("form", true);
     applyFramelessFlags(widgetMain, tool, top, menu);
     if (btnClose) {
-        setSvgIcon(btnClose, QStringLiteral(":/primary/mw_close.svg"));
+        setSvgIcon(btnClose, paneworks::primaryIcon("mw_close.svg"));
     }
 }
 
