@@ -317,4 +317,20 @@ TEST(QUIHelperImages, ScalingAndPixmaps)
     EXPECT_TRUE(label.pixmap(Qt::ReturnByValue).isNull());
 }
 
+TEST(QUIHelperImages, NullWidgetIsIgnored)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.png"));
+    QImage big(300, 150, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(file));
+    QUIHelper::setPixmap(nullptr, file);
+    QUIHelper::setPixmap(nullptr, dir.filePath(QStringLiteral("missing.png")));
+
+    const QPixmap wide(200, 20);
+    EXPECT_EQ(QUIHelper::getPixmap(nullptr, wide).size(), QSize(200, 20)) << "nothing to fit: unchanged";
+    EXPECT_EQ(QUIHelper::getPixmap(nullptr, wide, true).size(), QSize(200, 20));
+    EXPECT_TRUE(QUIHelper::getPixmap(nullptr, QPixmap()).isNull());
+}
+
 } // namespace
