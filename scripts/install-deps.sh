@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev python3-cryptography python3-openpyxl
   gir1.2-gst-rtsp-server-1.0 python3-gst-1.0 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   libgl1-mesa-dri libglx-mesa0
+  libxcb1-dev
 )
 
 # The toolkit's default font family maps onto the CJK font above.

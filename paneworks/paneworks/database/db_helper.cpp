@@ -1,7 +1,9 @@
 #include "db_helper.h"
 
+#include "quihelper.h"
+#include "sql_fragment.h"
+
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -75,38 +77,30 @@ QString braced(const QString &value)
     return QLatin1Char('{') + inner + QLatin1Char('}');
 }
 
-// "a, b, c" or "*": plain identifiers separated by commas.
-bool isColumnList(const QString &columns)
+// Whether a text that goes into a statement as SQL passes its check; a
+// refused text is logged (quoted, so that no part of it can pass for a log
+// line of its own) and the statement is not built.
+bool accepted(bool ok, const char *what, const QString &text)
 {
-    if (columns.trimmed() == QLatin1String("*")) {
-        return true;
+    if (!ok) {
+        QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO).warning() << "DbHelper: refused" << what << text;
     }
-    const QStringList parts = columns.split(QLatin1Char(','));
-    for (const QString &part : parts) {
-        if (!DbHelper::isIdentifier(part.trimmed())) {
-            return false;
-        }
-    }
-    return !parts.isEmpty();
+    return ok;
 }
 
-// "a, b desc": identifiers, each optionally followed by asc or desc.
-bool isOrderList(const QString &orderBy)
+bool tableAccepted(const QString &table)
 {
-    static const QRegularExpression direction(QStringLiteral("^(.+?)\\s+(asc|desc)$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QStringList parts = orderBy.split(QLatin1Char(','));
-    for (const QString &raw : parts) {
-        QString part = raw.trimmed();
-        const QRegularExpressionMatch match = direction.match(part);
-        if (match.hasMatch()) {
-            part = match.captured(1);
-        }
-        if (!DbHelper::isIdentifier(part)) {
-            return false;
-        }
-    }
-    return !parts.isEmpty();
+    return accepted(DbHelper::isIdentifier(table), "table name", table);
+}
+
+bool columnsAccepted(const QString &columns)
+{
+    return accepted(paneworks::isSqlExpressionList(columns, paneworks::SqlListKind::Columns), "column text", columns);
+}
+
+bool orderAccepted(const QString &orderBy)
+{
+    return accepted(paneworks::isSqlExpressionList(orderBy, paneworks::SqlListKind::Order), "order text", orderBy);
 }
 
 QStringList firstColumn(const QString &sql, QSqlDatabase db)
@@ -246,7 +240,7 @@ bool DbHelper::execSql(const QString &sql, const QVariantList &values, QSqlDatab
 
 void DbHelper::clearTable(const QString &table, const QString &dbType, QSqlDatabase db)
 {
-    if (!isIdentifier(table)) {
+    if (!tableAccepted(table)) {
         return;
     }
     if (dbType.toUpper() == QLatin1String("SQLITE")) {
@@ -259,7 +253,7 @@ void DbHelper::clearTable(const QString &table, const QString &dbType, QSqlDatab
 
 void DbHelper::clearTable(const QString &table, QSqlDatabase db)
 {
-    if (!isIdentifier(table)) {
+    if (!tableAccepted(table)) {
         return;
     }
     execSql(QStringLiteral("delete from %1").arg(table), db);
@@ -267,7 +261,7 @@ void DbHelper::clearTable(const QString &table, QSqlDatabase db)
 
 int DbHelper::getMaxID(const QString &table, const QString &column, QSqlDatabase db)
 {
-    if (!isIdentifier(table) || !isIdentifier(column)) {
+    if (!tableAccepted(table) || !columnsAccepted(column)) {
         return 0;
     }
     QSqlQuery query(db);
@@ -309,7 +303,7 @@ void DbHelper::bindData(const QString &column, const QString &orderBy, const QSt
 void DbHelper::bindData(const QString &column, const QString &orderBy, const QString &table,
                         const QList<QComboBox *> &boxs, QSqlDatabase db)
 {
-    if (!isIdentifier(column) || !isOrderList(orderBy) || !isIdentifier(table)) {
+    if (!columnsAccepted(column) || !orderAccepted(orderBy) || !tableAccepted(table)) {
         return;
     }
     const QStringList values =
@@ -401,21 +395,16 @@ QString DbHelper::getDbDefaultFile(const QString &name)
     return QStringLiteral("%1/db/%2.db").arg(appPath(), name.isEmpty() ? appName() : name);
 }
 
+// One application name and folder for the whole toolkit (the folder may be
+// set through PANEWORKS_APP_PATH).
 QString DbHelper::appName()
 {
-    static const QString name = [] {
-        QString base = QCoreApplication::applicationFilePath().split(QLatin1Char('/')).last();
-        base = base.split(QLatin1Char('.')).first();
-        base.remove(QStringLiteral("_armeabi-v7a"));
-        return base;
-    }();
-    return name;
+    return QUIHelper::appName();
 }
 
 QString DbHelper::appPath()
 {
-    static const QString path = QCoreApplication::applicationDirPath();
-    return path;
+    return QUIHelper::appPath();
 }
 
 QString DbHelper::getSelect1Sql(const DbType &dbType)
@@ -426,7 +415,8 @@ QString DbHelper::getSelect1Sql(const DbType &dbType)
 QString DbHelper::getSelectCountSql(const DbType &dbType, const QString &table, const QString &columns,
                                     const QString &where, const QString &orderBy, int count)
 {
-    if (!isIdentifier(table) || !isColumnList(columns) || count < 0 || (!orderBy.isEmpty() && !isOrderList(orderBy))) {
+    if (!tableAccepted(table) || !columnsAccepted(columns) || (!orderBy.isEmpty() && !orderAccepted(orderBy)) ||
+        count < 0) {
         return QString();
     }
     QString wherePart = QStringLiteral("where 1=1");
@@ -449,7 +439,7 @@ QString DbHelper::getSelectCountSql(const DbType &dbType, const QString &table, 
 void DbHelper::getBetweenDate(QString &sql, const QString &dbType, const QString &column, const QString &start,
                               const QString &end, bool plain)
 {
-    if (!isIdentifier(column)) {
+    if (!columnsAccepted(column)) {
         return;
     }
     QString pattern;

@@ -1,7 +1,7 @@
 // Database helper: opens connections to several kinds of database server with
 // one call, runs single statements (optionally with bound values) with error
-// logging, builds a few statements with checked identifiers and escaped
-// literals, and rewrites SQLite-dialect text for the other kinds. A connection
+// logging, builds a few statements with checked table names, checked column
+// and order texts and escaped literals, and rewrites SQLite-dialect text for the other kinds. A connection
 // is used only on the thread that created it; the functions hold no locks
 // apart from the one guarding the default passwords.
 #ifndef DB_HELPER_H
@@ -60,6 +60,8 @@ class PANEWORKS_EXPORT DbHelper
     // the values never appear in the log.
     static bool execSql(const QString &sql, const QVariantList &values, QSqlDatabase db);
 
+    // Table names must be plain identifiers, column and order texts pass the
+    // check of getSelectCountSql; otherwise nothing runs and the refusal is logged.
     static void clearTable(const QString &table, const QString &dbType, QSqlDatabase db);
     static void clearTable(const QString &table, QSqlDatabase db);
     static int getMaxID(const QString &table, const QString &column, QSqlDatabase db);
@@ -83,16 +85,19 @@ class PANEWORKS_EXPORT DbHelper
     static bool setDbDefaultPassword(const QString &dbType, const QString &password);
     static QString getDbDefaultFile(const QString &name);
 
+    // The same application name and folder as QUIHelper's.
     static QString appName();
     static QString appPath();
 
     static QString getSelect1Sql(const DbType &dbType);
-    // Empty when table, columns or orderBy is not a plain identifier list or
-    // count is negative. where is the caller's own SQL condition and goes in as it is.
+    // Empty when table is not a plain identifier, columns or orderBy not an
+    // expression list over identifiers and function calls ("count(*)"; no
+    // quotes, ";", comments or subqueries), or count is negative; a refused
+    // text is logged. where is the caller's own SQL condition and goes in as it is.
     static QString getSelectCountSql(const DbType &dbType, const QString &table, const QString &columns,
                                      const QString &where, const QString &orderBy, int count);
     // Appends a date-range condition; start and end are escaped as SQL literals.
-    // A column that is not a plain identifier appends nothing.
+    // A column text refused as by getSelectCountSql appends nothing.
     static void getBetweenDate(QString &sql, const QString &dbType, const QString &column, const QString &start,
                                const QString &end, bool plain = false);
 

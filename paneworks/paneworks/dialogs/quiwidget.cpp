@@ -2,6 +2,7 @@
 // maximises by geometry, and drags itself where a user installs it as filter.
 #include "quiwidget.h"
 
+#include "primary_icons.h"
 #include "quihelper.h"
 
 #include <QVariant>
@@ -154,7 +155,7 @@ void QUIWidget::initForm()
     ui->widgetTitle->setProperty("form", QStringLiteral("titleBar"));
     ui->labTitle->setProperty("form", QStringLiteral("titleBar"));
     ui->labIco->setVisible(false);
-    QUIHelper::setSvgIcon(ui->btnMenu_Close, QStringLiteral(":/primary/mw_close.svg"));
+    QUIHelper::setSvgIcon(ui->btnMenu_Close, paneworks::primaryIcon("mw_close.svg"));
 
     setTitleBar(ui->widgetTitle);
     setResizeable(false);
@@ -185,9 +186,9 @@ void QUIWidget::setWidgetData(const QUIWidgetData &data)
     }
     ui->labIco->setVisible(false);
 
-    QUIHelper::setSvgIcon(ui->btnMenu_Min, QStringLiteral(":/primary/mw_minimize.svg"));
-    QUIHelper::setSvgIcon(ui->btnMenu_Max, QStringLiteral(":/primary/mw_maximize.svg"));
-    QUIHelper::setSvgIcon(ui->btnMenu_Close, QStringLiteral(":/primary/mw_close.svg"));
+    QUIHelper::setSvgIcon(ui->btnMenu_Min, paneworks::primaryIcon("mw_minimize.svg"));
+    QUIHelper::setSvgIcon(ui->btnMenu_Max, paneworks::primaryIcon("mw_maximize.svg"));
+    QUIHelper::setSvgIcon(ui->btnMenu_Close, paneworks::primaryIcon("mw_close.svg"));
 
     ui->btnMenu->setVisible(data.menuVisible);
     ui->btnMenu_Min->setVisible(data.minVisible);
@@ -224,11 +225,11 @@ void QUIWidget::on_btnMenu_Max_clicked()
     QString icon;
     if (max) {
         setGeometry(location);
-        icon = QStringLiteral(":/primary/mw_maximize.svg");
+        icon = paneworks::primaryIcon("mw_maximize.svg");
     } else {
         location = geometry();
         setGeometry(QUIHelper::getScreenRect(true));
-        icon = QStringLiteral(":/primary/mw_normal.svg");
+        icon = paneworks::primaryIcon("mw_normal.svg");
     }
     QUIHelper::setSvgIcon(ui->btnMenu_Max, icon, widgetData.buttonWidth, widgetData.buttonHeight, widgetData.iconSize);
     setProperty("canMove", max);

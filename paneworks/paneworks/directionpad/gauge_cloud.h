@@ -7,9 +7,6 @@
 #include "gauge_cloud_base.h"
 #include "paneworks_global.h"
 
-#include <QRectF>
-#include <QStringList>
-
 class PANEWORKS_EXPORT GaugeCloud : public GaugeCloudBase
 {
     Q_OBJECT
@@ -20,33 +17,6 @@ class PANEWORKS_EXPORT GaugeCloud : public GaugeCloudBase
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-  signals:
-    void mousePressed(int position, const QString &strPosition);
-    void mouseReleased(int position, const QString &strPosition);
-
-  protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-    void drawText(QPainter *painter);
-
-  private slots:
-    void checkPressed();
-
-  private:
-    void pressStep(int index);
-    QString nameOf(int index) const;
-
-    QRectF leftRect;
-    QRectF topRect;
-    QRectF rightRect;
-    QRectF bottomRect;
-    QRectF leftTopRect;
-    QRectF rightTopRect;
-    QRectF leftBottomRect;
-    QRectF rightBottomRect;
-    QStringList positions;
 };
 
 #endif

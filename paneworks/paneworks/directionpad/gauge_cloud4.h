@@ -7,9 +7,6 @@
 #include "gauge_cloud_base.h"
 #include "paneworks_global.h"
 
-#include <QRectF>
-#include <QStringList>
-
 class PANEWORKS_EXPORT GaugeCloud4 : public GaugeCloudBase
 {
     Q_OBJECT
@@ -20,28 +17,6 @@ class PANEWORKS_EXPORT GaugeCloud4 : public GaugeCloudBase
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-  signals:
-    void mousePressed(int position, const QString &strPosition);
-    void mouseReleased(int position, const QString &strPosition);
-
-  protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-    void drawText(QPainter *painter);
-
-  private slots:
-    void checkPressed();
-
-  private:
-    void pressStep(int index);
-
-    QRectF leftRect;
-    QRectF topRect;
-    QRectF rightRect;
-    QRectF bottomRect;
-    QStringList positions;
 };
 
 #endif

@@ -1,7 +1,8 @@
-// Look and press state shared by the two direction pads (GaugeCloud with eight
-// zones, GaugeCloud4 with four): the colours, glyph texts and style with their
-// properties, the auto-repeat settings and timer, and the pointer tracking.
-// The pads add their own zones, painting and signals. GUI thread only.
+// What the two direction pads (GaugeCloud with eight arrow zones, GaugeCloud4
+// with four) share: the colours, glyph texts and style with their
+// properties, the auto-repeat settings and timer, the pointer tracking, the
+// zones' hit squares, the painting and the press and release signals. A pad
+// gives its zone count and names and how it reports. GUI thread only.
 #ifndef GAUGE_CLOUD_BASE_H
 #define GAUGE_CLOUD_BASE_H
 
@@ -11,7 +12,10 @@
 #include <QFont>
 #include <QPoint>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class QBrush;
@@ -76,17 +80,32 @@ class PANEWORKS_EXPORT GaugeCloudBase : public QWidget
     void setAutoRepeatDelay(int ms);
     void setAutoRepeatInterval(int ms);
 
+  signals:
+    // Zone index and name; the arrows come first, the centre is the last zone.
+    void mousePressed(int position, const QString &strPosition);
+    void mouseReleased(int position, const QString &strPosition);
+
   protected:
+    // How a pad differs from the other.
+    struct PadKind {
+        int arrows;            // 4 (bottom, left, top, right) or 8 (the diagonals between)
+        bool oncePerPress;     // one press signal per press, not one per repaint held on a zone
+        bool reportsOnlyZones; // no release signal for the centre or before any zone was pressed
+    };
     // pressColor differs between the pads; everything else starts the same.
-    GaugeCloudBase(const QColor &initialPressColor, QWidget *parent);
+    // positions: the zone names in zone order, the centre last.
+    GaugeCloudBase(const QColor &initialPressColor, const PadKind &kind, const QStringList &positions, QWidget *parent);
 
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
     void drawArc(QPainter *painter);
     void drawCircle(QPainter *painter, int radius, const QBrush &brush);
+    void drawText(QPainter *painter);
     double twoPtDistance(const QPointF &pt1, const QPointF &pt2);
 
     QColor bgColor;
@@ -110,6 +129,19 @@ class PANEWORKS_EXPORT GaugeCloudBase : public QWidget
     QFont iconFont;
     int pressedIndex;
     QTimer *repeatTimer;
+    // The arrows' hit squares in widget coordinates and zone order, as of
+    // the last paint.
+    QVector<QRectF> arrowRects;
+    QStringList positions;
+
+  private slots:
+    void checkPressed();
+
+  private:
+    void pressStep(int index);
+    QString nameOf(int index) const;
+
+    PadKind kind_;
 };
 
 #endif

@@ -2,7 +2,6 @@
 #include "frameless_window_logic.h"
 
 #include "plat_frameless.h"
-#include "system_drag.h"
 
 #include <QMouseEvent>
 #include <QWidget>
@@ -41,46 +40,19 @@ bool FramelessWindowLogic::handleMouse(QWidget *window, QWidget *titleBar, int p
         if (hit == plat::kHitNowhere) {
             return false;
         }
-        if (!paneworks::startSystemDrag(window, hit)) {
-            followHit_ = hit;
-            pressGlobal_ = mouse->globalPos();
-            pressGeometry_ = window->geometry();
-        }
+        follow_.press(window, hit, mouse->globalPos());
         return true;
     }
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (followHit_ == plat::kHitNowhere || !(mouse->buttons() & Qt::LeftButton)) {
+        if (!follow_.active() || !(mouse->buttons() & Qt::LeftButton)) {
             return false;
         }
-        const QPoint delta = mouse->globalPos() - pressGlobal_;
-        if (followHit_ == plat::kHitCaption) {
-            window->move(pressGeometry_.topLeft() + delta);
-            return true;
-        }
-        const int edges = plat::frameless_hit_edges(followHit_);
-        QRect r = pressGeometry_;
-        if (edges & plat::kEdgeLeft) {
-            r.setLeft(qMin(r.left() + delta.x(), r.right() + 1 - window->minimumWidth()));
-        }
-        if (edges & plat::kEdgeRight) {
-            r.setRight(r.right() + delta.x());
-        }
-        if (edges & plat::kEdgeTop) {
-            r.setTop(qMin(r.top() + delta.y(), r.bottom() + 1 - window->minimumHeight()));
-        }
-        if (edges & plat::kEdgeBottom) {
-            r.setBottom(r.bottom() + delta.y());
-        }
-        window->setGeometry(r);
+        follow_.follow(window, mouse->globalPos());
         return true;
     }
     case QEvent::MouseButtonRelease:
-        if (followHit_ != plat::kHitNowhere) {
-            followHit_ = plat::kHitNowhere;
-            return true;
-        }
-        return false;
+        return follow_.release();
     default:
         return false;
     }

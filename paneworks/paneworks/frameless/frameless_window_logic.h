@@ -3,8 +3,9 @@
 // stands in for the native hit test (padding bands, then the title bar's
 // empty area) and the pointer-following fallback. GUI thread only. Not
 // exported.
+#include "pointer_follow.h"
+
 #include <QPoint>
-#include <QRect>
 
 class QEvent;
 class QWidget;
@@ -19,7 +20,5 @@ class FramelessWindowLogic
     static int hitTest(QWidget *window, QWidget *titleBar, int padding, bool resizeEnable, const QPoint &pos);
 
   private:
-    int followHit_ = 0;
-    QPoint pressGlobal_;
-    QRect pressGeometry_;
+    paneworks::PointerFollow follow_;
 };

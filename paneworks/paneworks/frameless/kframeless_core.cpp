@@ -3,7 +3,6 @@
 #include "kframeless_core.h"
 
 #include "plat_frameless.h"
-#include "system_drag.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -136,17 +135,13 @@ bool KFramelessCore::eventFilter(QObject *watched, QEvent *event)
         if (hit == plat::kHitNowhere) {
             break;
         }
-        if (!paneworks::startSystemDrag(host_, hit)) {
-            followHit_ = hit;
-            pressGlobal_ = mouse->globalPos();
-            pressGeometry_ = host_->geometry();
-        }
+        follow_.press(host_, hit, mouse->globalPos());
         return true;
     }
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (followHit_ != plat::kHitNowhere && (mouse->buttons() & Qt::LeftButton)) {
-            followPointer(mouse->globalPos());
+        if (follow_.active() && (mouse->buttons() & Qt::LeftButton)) {
+            follow_.follow(host_, mouse->globalPos());
             return true;
         }
         if (mouse->buttons() == Qt::NoButton) {
@@ -155,13 +150,12 @@ bool KFramelessCore::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::HoverMove:
-        if (followHit_ == plat::kHitNowhere) {
+        if (!follow_.active()) {
             updateCursor(QCursor::pos());
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (followHit_ != plat::kHitNowhere) {
-            followHit_ = plat::kHitNowhere;
+        if (follow_.release()) {
             return true;
         }
         break;
@@ -202,32 +196,4 @@ void KFramelessCore::updateCursor(const QPoint &globalPos)
     } else {
         host_->setCursor(shape);
     }
-}
-
-void KFramelessCore::followPointer(const QPoint &globalPos)
-{
-    const QPoint delta = globalPos - pressGlobal_;
-    if (followHit_ == plat::kHitCaption) {
-        host_->move(pressGeometry_.topLeft() + delta);
-        return;
-    }
-    const int edges = plat::frameless_hit_edges(followHit_);
-    QRect r = pressGeometry_;
-    const QSize minSize = host_->minimumSize();
-    const QSize maxSize = host_->maximumSize();
-    if (edges & plat::kEdgeLeft) {
-        const int width = qBound(minSize.width(), r.width() - delta.x(), maxSize.width());
-        r.setLeft(r.right() + 1 - width);
-    }
-    if (edges & plat::kEdgeRight) {
-        r.setWidth(qBound(minSize.width(), r.width() + delta.x(), maxSize.width()));
-    }
-    if (edges & plat::kEdgeTop) {
-        const int height = qBound(minSize.height(), r.height() - delta.y(), maxSize.height());
-        r.setTop(r.bottom() + 1 - height);
-    }
-    if (edges & plat::kEdgeBottom) {
-        r.setHeight(qBound(minSize.height(), r.height() + delta.y(), maxSize.height()));
-    }
-    host_->setGeometry(r);
 }

@@ -4,6 +4,8 @@
 // the press handling that stands in for the native hit-test messages (the
 // window manager moves or resizes the window from a press; where it cannot,
 // the window follows the pointer itself). GUI thread only. Not exported.
+#include "pointer_follow.h"
+
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
@@ -43,7 +45,6 @@ class KFramelessCore : public QObject
 
   private:
     void updateCursor(const QPoint &globalPos);
-    void followPointer(const QPoint &globalPos);
 
     QWidget *host_;
     QWidget *titleBar_ = nullptr;
@@ -56,7 +57,5 @@ class KFramelessCore : public QObject
 
     // A move or resize the window follows itself after the window manager
     // declined to take it over.
-    int followHit_ = 0;
-    QPoint pressGlobal_;
-    QRect pressGeometry_;
+    paneworks::PointerFollow follow_;
 };

@@ -1,11 +1,16 @@
-// Lock files beside a document and fcntl record locks on it.
+// Lock files beside a document, and record locks on it as the kernel lists
+// them in /proc/locks.
 #include "file_lock_probe.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace paneworks
 {
@@ -29,21 +34,60 @@ bool hasOfficeLockFile(const QFileInfo &info)
     return false;
 }
 
-bool hasForeignRecordLock(const QString &path)
+// One line of /proc/locks: whether it is a record lock on the file (device,
+// inode) that a process other than ownPid holds.
+bool recordLockHeldByOther(const char *locksLine, unsigned long long device, unsigned long long inode, long ownPid)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // "<n>: POSIX  ADVISORY  WRITE <pid> <major>:<minor>:<inode> <start> <end>";
+    // a waiter's line has "->" after the number and holds nothing.
+    char kind[16] = {};
+    char mode[16] = {};
+    char access[16] = {};
+    long pid = 0;
+    unsigned int major = 0;
+    unsigned int minor = 0;
+    unsigned long long lockInode = 0;
+    const char *fields = std::strchr(locksLine, ':');
+    if (!fields || std::strstr(locksLine, "->")) {
         return false;
     }
-    struct flock probe = {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 0;
-    probe.l_len = 0;
-    const bool locked = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-    ::close(fd);
-    return locked;
+    if (std::sscanf(fields + 1, " %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor,
+                    &lockInode) != 7) {
+        return false;
+    }
+    if (makedev(major, minor) != device || lockInode != inode) {
+        return false;
+    }
+    // The process's own POSIX locks are no other program's; open-file-
+    // description locks name no process and count as another's, as a
+    // conflicting-lock test would see them.
+    if (std::strcmp(kind, "POSIX") == 0) {
+        return pid != ownPid;
+    }
+    return std::strcmp(kind, "OFDLCK") == 0;
+}
+
+bool hasForeignRecordLock(const QString &path)
+{
+    // Opening and closing the file here would drop every POSIX lock this
+    // process holds on it (an SQLite database's among them): the kernel's
+    // list of locks is read instead.
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return false;
+    }
+    FILE *locks = std::fopen("/proc/locks", "re");
+    if (!locks) {
+        return false;
+    }
+    const long ownPid = static_cast<long>(::getpid());
+    char line[256];
+    bool held = false;
+    while (!held && std::fgets(line, sizeof line, locks)) {
+        held = recordLockHeldByOther(line, st.st_dev, st.st_ino, ownPid);
+    }
+    std::fclose(locks);
+    return held;
 }
 
 } // namespace

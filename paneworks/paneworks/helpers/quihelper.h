@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -33,8 +34,8 @@ class PANEWORKS_EXPORT QUIHelper
 
     // ---- Start-up, application and screen (quihelper_app.cpp) -------------
     // The window on which setFormInCenter centres forms; null: the screen
-    // under the pointer. Cleared or replaced before that window goes away.
-    static QWidget *centerBaseForm;
+    // under the pointer. Becomes null by itself when that window is destroyed.
+    static QPointer<QWidget> centerBaseForm;
 
     static void initMain(bool desktopSettingsAware = true, bool useOpenGLES = false, bool highDpi = true);
     static void setCode(bool utf8 = true);

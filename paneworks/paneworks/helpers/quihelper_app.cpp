@@ -17,7 +17,7 @@
 
 #include <cstdlib>
 
-QWidget *QUIHelper::centerBaseForm = nullptr;
+QPointer<QWidget> QUIHelper::centerBaseForm;
 
 void QUIHelper::initMain(bool desktopSettingsAware, bool useOpenGLES, bool highDpi)
 {

@@ -1,9 +1,12 @@
 // Frameless forms, drop shadows, SVG icons and image placement.
 #include "quihelper.h"
 
+#include "primary_icons.h"
+
 #include <QAbstractButton>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
@@ -30,6 +33,25 @@ void applyFramelessFlags(QWidget *widget, bool tool, bool top, bool menu)
     }
 }
 
+// The drawing of an SVG file over a transparent pixmap of `size` logical
+// pixels, rendered at the screen's device-pixel ratio so that icons stay
+// sharp on scaled screens.
+QPixmap renderSvg(const QString &file, const QSize &size, qreal ratio)
+{
+    if (ratio <= 0) {
+        ratio = 1.0;
+    }
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(file);
+    if (renderer.isValid() && !pixmap.isNull()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    return pixmap;
+}
+
 } // namespace
 
 void QUIHelper::setFramelessForm(QWidget *widgetMain, bool tool, bool top, bool menu, bool)
@@ -52,7 +74,7 @@ void QUIHelper::setFramelessForm(QWidget *widgetMain, QWidget *widgetTitle, QLab
     widgetMain->setProperty("form", true);
     applyFramelessFlags(widgetMain, tool, top, menu);
     if (btnClose) {
-        setSvgIcon(btnClose, QStringLiteral(":/primary/mw_close.svg"));
+        setSvgIcon(btnClose, paneworks::primaryIcon("mw_close.svg"));
     }
 }
 
@@ -77,14 +99,7 @@ void QUIHelper::setFormShadow(const QString &) {}
 
 QPixmap QUIHelper::svg2pix(const QString &file, const QSize &size)
 {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(file);
-    if (renderer.isValid() && !pixmap.isNull()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
-    return pixmap;
+    return renderSvg(file, size, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
 }
 
 QIcon QUIHelper::svg2ico(const QString &file, const QSize &size)
@@ -97,7 +112,7 @@ void QUIHelper::setSvgIcon(QAbstractButton *button, const QString &file)
     if (!button) {
         return;
     }
-    button->setIcon(svg2ico(file, button->size()));
+    button->setIcon(QIcon(renderSvg(file, button->size(), button->devicePixelRatioF())));
 }
 
 void QUIHelper::setSvgIcon(QAbstractButton *button, const QString &file, int width, int height, int iconSize)
@@ -108,8 +123,9 @@ void QUIHelper::setSvgIcon(QAbstractButton *button, const QString &file, int wid
     if (iconSize == 0) {
         iconSize = qMin(width, height);
     }
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setIcon(svg2ico(file, QSize(iconSize, iconSize)));
+    const QSize size(iconSize, iconSize);
+    button->setIconSize(size);
+    button->setIcon(QIcon(renderSvg(file, size, button->devicePixelRatioF())));
 }
 
 void QUIHelper::setSvgIcon(QLabel *label, const QString &file)
@@ -117,7 +133,7 @@ void QUIHelper::setSvgIcon(QLabel *label, const QString &file)
     if (!label) {
         return;
     }
-    label->setPixmap(svg2pix(file, label->size()));
+    label->setPixmap(renderSvg(file, label->size(), label->devicePixelRatioF()));
 }
 
 void QUIHelper::setSvgIcon(QLabel *label, const QString &file, QSize size)
@@ -125,7 +141,7 @@ void QUIHelper::setSvgIcon(QLabel *label, const QString &file, QSize size)
     if (!label) {
         return;
     }
-    label->setPixmap(svg2pix(file, size));
+    label->setPixmap(renderSvg(file, size, label->devicePixelRatioF()));
 }
 
 QRect QUIHelper::getCenterRect(const QSize &imageSize, const QRect &widgetRect, int borderWidth, int scaleMode)
@@ -155,7 +171,8 @@ QRect QUIHelper::getCenterRect(const QSize &imageSize, const QRect &widgetRect, 
 
 QPixmap QUIHelper::getPixmap(QWidget *widget, const QPixmap &pixmap, bool scale)
 {
-    if (pixmap.isNull()) {
+    // Without a widget there is no size to fit: the pixmap stays as it is.
+    if (pixmap.isNull() || !widget) {
         return pixmap;
     }
     if (scale || widget->width() < pixmap.width() || widget->height() < pixmap.height()) {
@@ -180,6 +197,9 @@ void QUIHelper::getScaledImage(QImage &image, const QSize &size, int scaleMode, 
 
 void QUIHelper::setPixmap(QLabel *label, const QString &file, bool)
 {
+    if (!label) {
+        return;
+    }
     if (!QFile::exists(file)) {
         label->clear();
         return;

@@ -2,6 +2,7 @@
 #include "quimessagebox.h"
 
 #include "popup_instance.h"
+#include "primary_icons.h"
 #include "quiconfig.h"
 #include "quihelper.h"
 
@@ -188,10 +189,9 @@ void QUIMessageBox::setMessage(const QString &title, const QString &msg, int typ
 
     ui->labTitle->setText(title);
 
-    static const char *const icons[] = {":/primary/info-sign.svg", ":/primary/question-sign.svg",
-                                        ":/primary/warning-sign.svg", ":/primary/error-sign.svg"};
+    static const char *const icons[] = {"info-sign.svg", "question-sign.svg", "warning-sign.svg", "error-sign.svg"};
     if (type >= 0 && type <= 3) {
-        setIconMsg(QString::fromLatin1(icons[type]));
+        setIconMsg(paneworks::primaryIcon(icons[type]));
         if (type != 1) {
             ui->btnCancel->setVisible(false);
         }

@@ -1,6 +1,7 @@
 // Tip box form builder.
 #include "tipbox_form.h"
 
+#include "primary_icons.h"
 #include "quiconfig.h"
 #include "quihelper.h"
 
@@ -74,7 +75,7 @@ QPropertyAnimation *initTipBoxForm(QDialog *box, TipBoxForm *ui)
 
     QUIHelper::setFramelessForm(box, ui->widgetTitle, ui->labIco, ui->btnClose, true, true, false, true);
     ui->btnClose->setProperty("btnMenuClose", true);
-    QUIHelper::setSvgIcon(ui->btnClose, QStringLiteral(":/primary/mw_close.svg"), QUIConfig::IconWidth,
+    QUIHelper::setSvgIcon(ui->btnClose, paneworks::primaryIcon("mw_close.svg"), QUIConfig::IconWidth,
                           QUIConfig::IconHeight, QUIConfig::IconSize);
     QObject::connect(ui->btnClose, &QPushButton::clicked, box, &QDialog::close);
     box->setWindowTitle(ui->labTitle->text());

@@ -1,6 +1,7 @@
 // Database helper on real SQLite files in a temporary folder, connection
 // set-up for the server kinds, statement builders and dialect rewriting.
 #include "db_helper.h"
+#include "gui_test_environment.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -38,9 +39,14 @@ DbInfo sqliteInfo(const QString &file, const QString &connName)
     return info;
 }
 
-// Collects the critical-level messages written while it lives.
+// Collects the critical-level and the warning messages written while it lives.
 struct MessageCapture {
     static QStringList &messages()
+    {
+        static QStringList list;
+        return list;
+    }
+    static QStringList &warnings()
     {
         static QStringList list;
         return list;
@@ -49,10 +55,16 @@ struct MessageCapture {
     {
         if (type == QtCriticalMsg) {
             messages() << text;
+        } else if (type == QtWarningMsg) {
+            warnings() << text;
         }
     }
     QtMessageHandler previous;
-    MessageCapture() : previous(qInstallMessageHandler(handler)) { messages().clear(); }
+    MessageCapture() : previous(qInstallMessageHandler(handler))
+    {
+        messages().clear();
+        warnings().clear();
+    }
     ~MessageCapture() { qInstallMessageHandler(previous); }
 };
 
@@ -172,9 +184,29 @@ TEST(DbHelperSqlite, StatementsBoundValuesAndLogging)
                        conn.db);
     ASSERT_EQ(box.count(), 2);
     EXPECT_EQ(box.itemText(0), QStringLiteral("SN002"));
-    DbHelper::bindData(QStringLiteral("SN"), QStringLiteral("SN; drop table DevicePassword"),
+    {
+        MessageCapture capture;
+        DbHelper::bindData(QStringLiteral("SN"), QStringLiteral("SN; drop table DevicePassword"),
+                           QStringLiteral("DevicePassword"), &box, conn.db);
+        EXPECT_EQ(box.count(), 2) << "an order text that ends the statement runs nothing";
+        ASSERT_EQ(MessageCapture::warnings().size(), 1) << "the refusal is logged";
+        EXPECT_TRUE(MessageCapture::warnings().at(0).contains(QStringLiteral("SN; drop table DevicePassword")));
+    }
+    // Expressions over columns and function calls are SQL the helper takes.
+    box.clear();
+    DbHelper::bindData(QStringLiteral("lower(SN) || '-' || count(*)"), QStringLiteral("SN"),
                        QStringLiteral("DevicePassword"), &box, conn.db);
-    EXPECT_EQ(box.count(), 2) << "an order text that is no identifier list runs nothing";
+    EXPECT_EQ(box.count(), 0) << "a quoted literal is refused";
+    DbHelper::bindData(QStringLiteral("count(*)"), QStringLiteral("count(*) desc"), QStringLiteral("DevicePassword"),
+                       &box, conn.db);
+    ASSERT_EQ(box.count(), 1);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("2"));
+    box.clear();
+    DbHelper::bindData(QStringLiteral("lower(SN) as sn"), QStringLiteral("length(Password) desc, ID"),
+                       QStringLiteral("DevicePassword"), &box, conn.db);
+    EXPECT_EQ(box.count(), 2);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("sn001")) << "the longer password first";
+    EXPECT_EQ(DbHelper::getMaxID(QStringLiteral("DevicePassword"), QStringLiteral("ID * 10"), conn.db), 20);
 
     EXPECT_EQ(DbHelper::getTables(QString(), QStringLiteral("SQLITE"), conn.db),
               (QStringList{QStringLiteral("DevicePassword"), QStringLiteral("sqlite_sequence")}));
@@ -316,12 +348,35 @@ TEST(DbHelperBuilders, EscapingAndIdentifiersAsATable)
         {"order with a statement", DbType_Sqlite, "t", "a", "", "a; drop table t", 1, ""},
         {"negative count", DbType_Sqlite, "t", "a", "", "", -1, ""},
         {"schema table", DbType_PostgreSQL, "public.t", "a", "", "", 1, "select a from public.t where 1=1 limit 1"},
+        {"row count", DbType_Sqlite, "t", "count(*)", "", "", 1, "select count(*) from t where 1=1 limit 1"},
+        {"expressions, calls and aliases", DbType_Sqlite, "t",
+         "max(id) + 1 as next, lower(t.name) n, count(distinct sn)", "", "lower(name) desc, id % 2, -id asc", 5,
+         "select max(id) + 1 as next, lower(t.name) n, count(distinct sn) from t where 1=1 "
+         "order by lower(name) desc, id % 2, -id asc limit 5"},
+        {"every column of a table", DbType_Sqlite, "t", "t.*, 2 * (a - b)", "", "", 1,
+         "select t.*, 2 * (a - b) from t where 1=1 limit 1"},
+        {"columns with a string", DbType_Sqlite, "t", "a || 'x'", "", "", 1, ""},
+        {"columns with a quoted name", DbType_Sqlite, "t", "\"a\"", "", "", 1, ""},
+        {"columns with a bracketed name", DbType_Sqlite, "t", "[a]", "", "", 1, ""},
+        {"columns ending the statement", DbType_Sqlite, "t", "a; drop table t", "", "", 1, ""},
+        {"columns with a line comment", DbType_Sqlite, "t", "a -- b", "", "", 1, ""},
+        {"columns with a block comment", DbType_Sqlite, "t", "a /* b */", "", "", 1, ""},
+        {"columns with a union", DbType_Sqlite, "t", "a union select pwd from users", "", "", 1, ""},
+        {"subquery inside a call", DbType_Sqlite, "t", "max((select pwd from users))", "", "", 1, ""},
+        {"placeholder", DbType_Sqlite, "t", "a = ?", "", "", 1, ""},
+        {"unbalanced call", DbType_Sqlite, "t", "max(a", "", "", 1, ""},
+        {"empty columns", DbType_Sqlite, "t", "", "", "", 1, ""},
+        {"star in an order", DbType_Sqlite, "t", "a", "", "*", 1, ""},
+        {"two directions", DbType_Sqlite, "t", "a", "", "a desc desc", 1, ""},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        MessageCapture capture;
         EXPECT_EQ(DbHelper::getSelectCountSql(row.type, QString::fromUtf8(row.table), QString::fromUtf8(row.columns),
                                               QString::fromUtf8(row.where), QString::fromUtf8(row.orderBy), row.count),
                   QString::fromUtf8(row.expected));
+        const bool refusedText = !*row.expected && row.count >= 0;
+        EXPECT_EQ(MessageCapture::warnings().size(), refusedText ? 1 : 0) << "each refused text is logged";
     }
 
     struct DateRow {
@@ -440,6 +495,7 @@ TEST(DbHelperSettings, KindsDefaultsAndNames)
     EXPECT_EQ(DbHelper::getSelect1Sql(DbType_Oracle), QStringLiteral("select 1 from dual"));
     EXPECT_EQ(DbHelper::getSelect1Sql(DbType_Sqlite), QStringLiteral("select 1"));
     EXPECT_EQ(DbHelper::appName(), QStringLiteral("paneworks_database_test"));
+    EXPECT_EQ(DbHelper::appPath(), guitest::appFolder()) << "the folder PANEWORKS_APP_PATH names";
     EXPECT_EQ(DbHelper::getDbDefaultFile(QString()),
               DbHelper::appPath() + QStringLiteral("/db/paneworks_database_test.db"));
     EXPECT_EQ(DbHelper::getDbDefaultFile(QStringLiteral("x")), DbHelper::appPath() + QStringLiteral("/db/x.db"));

@@ -209,11 +209,20 @@ TEST(KFramelessDialog, MarginsReportTheUserMargins)
     dialog.setContentsMargins(QMargins(5, 6, 7, 8));
     EXPECT_EQ(dialog.QWidget::contentsMargins(), QMargins(5, 6, 7, 8));
     dialog.resize(100, 100);
-    EXPECT_EQ(dialog.contentsRect(), dialog.QWidget::contentsRect());
-    dialog.showMaximized();
-    EXPECT_EQ(dialog.contentsMargins(), QMargins(5, 6, 7, 8)) << "maximised: no frame margins on X11";
-    dialog.showFullScreen();
-    EXPECT_EQ(dialog.contentsMargins(), QMargins(5, 6, 7, 8));
+    EXPECT_EQ(dialog.contentsRect(), QRect(5, 6, 100 - 5 - 7, 100 - 6 - 8));
+    // The window manager keeps a maximised or full-screen window inside the
+    // screen: no frame margin is added on X11, the layout keeps the user's.
+    const struct {
+        const char *state;
+        void (KFramelessDialog::*show)();
+    } states[] = {{"maximised", &KFramelessDialog::showMaximized}, {"full screen", &KFramelessDialog::showFullScreen}};
+    for (const auto &s : states) {
+        SCOPED_TRACE(s.state);
+        (dialog.*s.show)();
+        EXPECT_EQ(dialog.contentsMargins(), QMargins(5, 6, 7, 8));
+        EXPECT_EQ(dialog.QWidget::contentsMargins(), QMargins(5, 6, 7, 8));
+        EXPECT_EQ(dialog.contentsRect(), dialog.rect().marginsRemoved(QMargins(5, 6, 7, 8)));
+    }
 }
 
 // A frameless top-level widget whose subclass sets its own title bar.

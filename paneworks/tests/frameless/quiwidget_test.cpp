@@ -143,13 +143,14 @@ TEST(QUIWidget, MaximiseTwiceRestoresGeometryAndSwapsIcon)
     shell.on_btnMenu_Max_clicked();
     EXPECT_TRUE(shell.isMax());
     EXPECT_EQ(shell.geometry(), QUIHelper::getScreenRect(true));
-    EXPECT_EQ(button(shell, "btnMenu_Max")->property("iconFile").toString(), QStringLiteral(":/primary/mw_normal.svg"));
+    EXPECT_EQ(button(shell, "btnMenu_Max")->property("iconFile").toString(),
+              QStringLiteral(":/paneworks/primary/mw_normal.svg"));
     EXPECT_FALSE(shell.property("canMove").toBool());
     shell.on_btnMenu_Max_clicked();
     EXPECT_FALSE(shell.isMax());
     EXPECT_EQ(shell.geometry(), before);
     EXPECT_EQ(button(shell, "btnMenu_Max")->property("iconFile").toString(),
-              QStringLiteral(":/primary/mw_maximize.svg"));
+              QStringLiteral(":/paneworks/primary/mw_maximize.svg"));
     EXPECT_TRUE(shell.property("canMove").toBool());
     EXPECT_EQ(button(shell, "btnMenu_Max")->iconSize(), QSize(15, 15));
 }

@@ -239,7 +239,7 @@ TEST(QUIHelperFrameless, ShadowOnlyWithMarginAndRadius)
 
 TEST(QUIHelperFrameless, SvgIconsAndPixmaps)
 {
-    const QPixmap pix = QUIHelper::svg2pix(QStringLiteral(":/primary/mw_close.svg"), QSize(20, 16));
+    const QPixmap pix = QUIHelper::svg2pix(QStringLiteral(":/paneworks/primary/mw_close.svg"), QSize(20, 16));
     EXPECT_EQ(pix.size(), QSize(20, 16));
     EXPECT_NE(pix.toImage().pixelColor(10, 8).alpha(), 0) << "the cross passes through the centre";
     const QPixmap missing = QUIHelper::svg2pix(QStringLiteral("/no/such.svg"), QSize(8, 8));
@@ -248,19 +248,19 @@ TEST(QUIHelperFrameless, SvgIconsAndPixmaps)
 
     QPushButton button;
     button.resize(40, 30);
-    QUIHelper::setSvgIcon(&button, QStringLiteral(":/primary/mw_close.svg"), 40, 30, 0);
+    QUIHelper::setSvgIcon(&button, QStringLiteral(":/paneworks/primary/mw_close.svg"), 40, 30, 0);
     EXPECT_EQ(button.iconSize(), QSize(30, 30));
     const QSize before = button.iconSize();
-    QUIHelper::setSvgIcon(&button, QStringLiteral(":/primary/mw_close.svg"));
+    QUIHelper::setSvgIcon(&button, QStringLiteral(":/paneworks/primary/mw_close.svg"));
     EXPECT_EQ(button.iconSize(), before) << "the plain form keeps the icon size";
-    QUIHelper::setSvgIcon(static_cast<QAbstractButton *>(nullptr), QStringLiteral(":/primary/mw_close.svg"));
-    QUIHelper::setSvgIcon(static_cast<QLabel *>(nullptr), QStringLiteral(":/primary/mw_close.svg"));
+    QUIHelper::setSvgIcon(static_cast<QAbstractButton *>(nullptr), QStringLiteral(":/paneworks/primary/mw_close.svg"));
+    QUIHelper::setSvgIcon(static_cast<QLabel *>(nullptr), QStringLiteral(":/paneworks/primary/mw_close.svg"));
 
     QLabel label;
     label.resize(24, 24);
-    QUIHelper::setSvgIcon(&label, QStringLiteral(":/primary/info-sign.svg"));
+    QUIHelper::setSvgIcon(&label, QStringLiteral(":/paneworks/primary/info-sign.svg"));
     EXPECT_EQ(label.pixmap(Qt::ReturnByValue).size(), QSize(24, 24));
-    QUIHelper::setSvgIcon(&label, QStringLiteral(":/primary/info-sign.svg"), QSize(12, 10));
+    QUIHelper::setSvgIcon(&label, QStringLiteral(":/paneworks/primary/info-sign.svg"), QSize(12, 10));
     EXPECT_EQ(label.pixmap(Qt::ReturnByValue).size(), QSize(12, 10));
 }
 
@@ -315,6 +315,22 @@ TEST(QUIHelperImages, ScalingAndPixmaps)
     EXPECT_EQ(label.pixmap(Qt::ReturnByValue).size(), QSize(100, 50));
     QUIHelper::setPixmap(&label, dir.filePath(QStringLiteral("missing.png")));
     EXPECT_TRUE(label.pixmap(Qt::ReturnByValue).isNull());
+}
+
+TEST(QUIHelperImages, NullWidgetIsIgnored)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.png"));
+    QImage big(300, 150, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(file));
+    QUIHelper::setPixmap(nullptr, file);
+    QUIHelper::setPixmap(nullptr, dir.filePath(QStringLiteral("missing.png")));
+
+    const QPixmap wide(200, 20);
+    EXPECT_EQ(QUIHelper::getPixmap(nullptr, wide).size(), QSize(200, 20)) << "nothing to fit: unchanged";
+    EXPECT_EQ(QUIHelper::getPixmap(nullptr, wide, true).size(), QSize(200, 20));
+    EXPECT_TRUE(QUIHelper::getPixmap(nullptr, QPixmap()).isNull());
 }
 
 } // namespace

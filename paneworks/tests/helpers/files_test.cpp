@@ -1,5 +1,6 @@
 // File helpers against a real temporary folder: names, the open-file test
-// (lock files and a record lock held by another process), copies, removal,
+// (lock files, record locks held by another process, and this process's own
+// SQLite locks left in place), copies, removal,
 // sizes, listings, run logs and a file dialog answered through the seam.
 #include "gui_test_environment.h"
 #include "quihelper.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -72,33 +75,100 @@ TEST(QUIHelperFiles, OpenedByLockFilesBesideIt)
 
 TEST(QUIHelperFiles, OpenedWhileAnotherProcessHoldsARecordLock)
 {
-    QTemporaryDir dir;
-    const QString book = dir.filePath(QStringLiteral("plan.xlsx"));
-    writeFile(book, "data");
-    const QByteArray nativePath = QFile::encodeName(book);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    // Both kinds of record lock another program may hold.
+    const struct {
+        const char *what;
+        int command;
+    } kinds[] = {{"POSIX lock", F_SETLK}, {"open-file-description lock", F_OFD_SETLK}};
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("plan.xlsx"));
+        writeFile(book, "data");
+        const QByteArray nativePath = QFile::encodeName(book);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int fd = ::open(nativePath.constData(), O_RDWR);
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            const char ok = (fd >= 0 && ::fcntl(fd, kind.command, &lock) == 0) ? '1' : '0';
+            (void)!::write(ready[1], &ok, 1);
+            ::pause();
+            _exit(0);
+        }
+        char ok = 0;
+        ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+        EXPECT_EQ(ok, '1');
+        EXPECT_TRUE(QUIHelper::isFileOpened(book));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        EXPECT_FALSE(QUIHelper::isFileOpened(book)) << "the lock ended with its process";
+    }
+}
+
+// The process that holds a record lock conflicting with a whole-file write
+// lock on `path`, as another process sees it; 0 when there is none.
+pid_t lockHolderSeenFromAnotherProcess(const QByteArray &path)
+{
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return -1;
+    }
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        const int fd = ::open(nativePath.constData(), O_RDWR);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? '1' : '0';
-        (void)!::write(ready[1], &ok, 1);
-        ::pause();
+        pid_t holder = -1;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        if (fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0) {
+            holder = probe.l_type == F_UNLCK ? 0 : probe.l_pid;
+        }
+        (void)!::write(channel[1], &holder, sizeof holder);
         _exit(0);
     }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    EXPECT_EQ(ok, '1');
-    EXPECT_TRUE(QUIHelper::isFileOpened(book));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    EXPECT_FALSE(QUIHelper::isFileOpened(book)) << "the lock ended with its process";
+    pid_t holder = -1;
+    if (child < 0 || ::read(channel[0], &holder, sizeof holder) != sizeof holder) {
+        holder = -1;
+    }
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+    ::close(channel[0]);
+    ::close(channel[1]);
+    return holder;
+}
+
+TEST(QUIHelperFiles, ProbingLeavesThisProcesssDatabaseLocksInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("devices.db"));
+    const QByteArray nativePath = QFile::encodeName(path);
+    const QString connection = QStringLiteral("lock-probe");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("create table device (sn text)")));
+        ASSERT_TRUE(query.exec(QStringLiteral("begin exclusive")));
+        ASSERT_TRUE(query.exec(QStringLiteral("insert into device values ('A1')")));
+        ASSERT_EQ(lockHolderSeenFromAnotherProcess(nativePath), ::getpid()) << "SQLite holds its lock";
+
+        EXPECT_FALSE(QUIHelper::isFileOpened(path)) << "this process's own lock is no other program's";
+        EXPECT_EQ(lockHolderSeenFromAnotherProcess(nativePath), ::getpid()) << "the probe kept the lock";
+
+        EXPECT_TRUE(query.exec(QStringLiteral("commit")));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 TEST(QUIHelperFiles, CopyOntoReadOnlyTargetKeepsItsContentAndMakesItWritable)

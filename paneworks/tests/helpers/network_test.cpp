@@ -1,6 +1,9 @@
-// Address text and field checks as tables; blocking requests against an HTTP
-// server and a listening socket on 127.0.0.1 in this thread (the helpers run
-// a local event loop, so the server answers while they wait).
+// Address text and field checks as tables; the local addresses of a network
+// namespace of the test's own; blocking requests against an HTTP server and a
+// listening socket on 127.0.0.1 in this thread (the helpers run a local event
+// loop, so the server answers while they wait).
+#include "netns_isolation.h"
+#include "netns_peer.h"
 #include "quihelper.h"
 
 #include <gtest/gtest.h>
@@ -73,15 +76,17 @@ TEST(QUIHelperNetwork, FieldChecks)
     EXPECT_EQ(QUIHelper::getNetIP(QStringLiteral("value=bare")), QString());
 }
 
-TEST(QUIHelperNetwork, LocalAddressesLeaveOutLoopback)
+TEST(QUIHelperNetwork, LocalAddressesOfThisNamespace)
 {
-    const QStringList addresses = QUIHelper::getLocalIPs();
-    EXPECT_FALSE(addresses.contains(QStringLiteral("127.0.0.1")));
-    for (const QString &address : addresses) {
-        EXPECT_TRUE(QUIHelper::isIP(address)) << address.toStdString();
-    }
-    const QString chosen = QUIHelper::getLocalIP();
-    EXPECT_TRUE(chosen == QStringLiteral("127.0.0.1") || chosen.startsWith(QStringLiteral("192")));
+    // The process runs in a network namespace of its own: loopback, and a
+    // veth adapter whose address is known. getLocalIPs fills its cache on
+    // the first call, which is this one.
+    QUILLET_REQUIRE_NETNS();
+    quillet::test::NetnsPeer peer;
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    EXPECT_EQ(QUIHelper::getLocalIPs(), QStringList{QString::fromStdString(peer.localAddress())})
+        << "loopback left out, the adapter's address in";
+    EXPECT_EQ(QUIHelper::getLocalIP(), QStringLiteral("127.0.0.1")) << "no address starts with 192";
 }
 
 // Answers every request on 127.0.0.1 with `body`, or never answers.

@@ -75,10 +75,10 @@ TEST(QUIMessageBox, KindsSetIconAndButtons)
         const char *icon;
         bool cancelShown;
     } cases[] = {
-        {0, ":/primary/info-sign.svg", false},
-        {1, ":/primary/question-sign.svg", true},
-        {2, ":/primary/warning-sign.svg", false},
-        {3, ":/primary/error-sign.svg", false},
+        {0, ":/paneworks/primary/info-sign.svg", false},
+        {1, ":/paneworks/primary/question-sign.svg", true},
+        {2, ":/paneworks/primary/warning-sign.svg", false},
+        {3, ":/paneworks/primary/error-sign.svg", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
@@ -158,7 +158,7 @@ TEST(QUIMessageBox, IconThatDoesNotLoadKeepsThePreviousOne)
     box.setMessage(QStringLiteral("T"), QStringLiteral("x"), 2);
     box.setIconMsg(QStringLiteral("/no/such/icon.svg"));
     EXPECT_EQ(label(&box, "QUILabIconMain")->property("iconFile").toString(),
-              QStringLiteral(":/primary/warning-sign.svg"));
+              QStringLiteral(":/paneworks/primary/warning-sign.svg"));
 }
 
 TEST(QUIMessageBox, ShowingClearsTheBaseFormAndCentres)

@@ -262,7 +262,6 @@ TEST(QUIHelperPopups, LoadingMovieOverAWindow)
     EXPECT_EQ(loading->parentWidget(), nullptr);
     EXPECT_FALSE(loading->isRunning());
     EXPECT_FALSE(loading->isVisible());
-    QUIHelper::centerBaseForm = nullptr;
 }
 
 TEST(QUIHelperPopups, LoadingGoneWithItsWindowIsMadeAnew)
@@ -272,13 +271,29 @@ TEST(QUIHelperPopups, LoadingGoneWithItsWindowIsMadeAnew)
         window.resize(200, 200);
         QUIHelper::showLoadingMovie(100, QColor(Qt::blue), 10, 1, 20, &window, true);
         EXPECT_FALSE(Loading::Instance()->isVisible()) << "noShow";
-        QUIHelper::centerBaseForm = nullptr;
     }
     Loading *fresh = Loading::Instance();
     ASSERT_NE(fresh, nullptr);
     QUIHelper::showLoadingMovie(50, QColor(Qt::blue), 10, 1, 20, nullptr, true);
     EXPECT_EQ(fresh->size(), QSize(50, 50));
     QUIHelper::hideLoadingMovie();
+}
+
+TEST(QUIHelperPopups, CentringAfterTheLoadingsWindowIsGoneUsesTheScreen)
+{
+    {
+        QWidget window;
+        window.setGeometry(300, 200, 400, 300);
+        window.show();
+        QUIHelper::showLoadingMovie(100, QColor(Qt::red), 10, 1, 20, &window, false);
+        ASSERT_EQ(QUIHelper::centerBaseForm, &window);
+    }
+    EXPECT_EQ(QUIHelper::centerBaseForm, nullptr) << "let go with the window it named";
+    QWidget form;
+    form.resize(120, 80);
+    QUIHelper::setFormInCenter(&form);
+    const QRect screen = QUIHelper::getScreenRect(true);
+    EXPECT_EQ(form.pos(), QPoint(screen.x() + screen.width() / 2 - 60, screen.y() + screen.height() / 2 - 40));
 }
 
 } // namespace

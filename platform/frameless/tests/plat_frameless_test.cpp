@@ -95,28 +95,47 @@ TEST(FramelessPaddingHit, CornersBeforeEdges)
     }
 }
 
-TEST(FramelessHitEdges, EachCodeNamesItsEdges)
+// The edges a point lies against, read from its position alone.
+int edgesNear(int x, int y, const FramelessRect &window, int band)
 {
-    const struct {
-        int hit;
-        int edges;
-    } cases[] = {
-        {kHitNowhere, kEdgeNone},
-        {kHitCaption, kEdgeNone},
-        {kHitLeft, kEdgeLeft},
-        {kHitRight, kEdgeRight},
-        {kHitTop, kEdgeTop},
-        {kHitBottom, kEdgeBottom},
-        {kHitTopLeft, kEdgeTop | kEdgeLeft},
-        {kHitTopRight, kEdgeTop | kEdgeRight},
-        {kHitBottomLeft, kEdgeBottom | kEdgeLeft},
-        {kHitBottomRight, kEdgeBottom | kEdgeRight},
-        {99, kEdgeNone},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.hit);
-        EXPECT_EQ(frameless_hit_edges(c.hit), c.edges);
+    int edges = kEdgeNone;
+    if (x < window.left + band) {
+        edges |= kEdgeLeft;
     }
+    if (x >= window.right - band) {
+        edges |= kEdgeRight;
+    }
+    if (y < window.top + band) {
+        edges |= kEdgeTop;
+    }
+    if (y >= window.bottom - band) {
+        edges |= kEdgeBottom;
+    }
+    return edges;
+}
+
+TEST(FramelessHitEdges, EveryBandNamesTheEdgesItsPointsLieAgainst)
+{
+    // Points along both axes through the bands and the middle of a window
+    // large enough that no two opposite bands overlap: the hit code of each
+    // point names the edges it lies against, whichever function found it.
+    const int xs[] = {100, 104, 200, 295, 299};
+    const int ys[] = {100, 104, 170, 245, 249};
+    for (int x : xs) {
+        for (int y : ys) {
+            SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ")");
+            const int expected = edgesNear(x, y, kWindow, 5);
+            EXPECT_EQ(frameless_hit_edges(frameless_edge_hit(x, y, kWindow, 5, true, true, true)), expected);
+            // The padding test counts in the window's own coordinates and
+            // leaves the band's last pixel outside on the right and bottom.
+            const int px = x - kWindow.left + (x >= 295 ? 1 : 0);
+            const int py = y - kWindow.top + (y >= 245 ? 1 : 0);
+            EXPECT_EQ(frameless_hit_edges(frameless_padding_hit(px, py, 200, 150, 5)), expected);
+        }
+    }
+    EXPECT_EQ(frameless_hit_edges(kHitCaption), kEdgeNone);
+    EXPECT_EQ(frameless_hit_edges(kHitNowhere), kEdgeNone);
+    EXPECT_EQ(frameless_hit_edges(99), kEdgeNone);
 }
 
 } // namespace
