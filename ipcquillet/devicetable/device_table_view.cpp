@@ -97,6 +97,7 @@ void DeviceTableView::initSignalSlots()
     connect(this, &QAbstractItemView::doubleClicked, this, &DeviceTableView::onDoubleClicked, Qt::UniqueConnection);
     connect(model_, &StandardTableModel::sig_rowCountChanged, this, &DeviceTableView::sig_rowCountChanged,
             Qt::UniqueConnection);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &DeviceTableView::onModelDataChanged, Qt::UniqueConnection);
     connect(this, &QAbstractItemView::entered, this, &DeviceTableView::onEntered, Qt::UniqueConnection);
     connect(updateTimer, &QTimer::timeout, this, &DeviceTableView::onUpdateTable, Qt::UniqueConnection);
     updateTimer->setInterval(kRefreshIntervalMs);
@@ -175,6 +176,9 @@ void DeviceTableView::removeDevice(const QString &sn)
 void DeviceTableView::clear()
 {
     model_->clear();
+    // No row is left to be selected: the counter and the header say so.
+    updateHeaderCheckBox();
+    emitCheckedRowCount();
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     // Closing the preview window ends the sequence.
     emit sig_previewStopRequested();
@@ -252,11 +256,9 @@ void DeviceTableView::onClicked(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    if (index.column() == ColumnCheck) {
-        updateHeaderCheckBox();
-        emitCheckedRowCount();
+    // The counters follow a click on the box through the model's change.
+    if (index.column() == ColumnCheck)
         return;
-    }
     const QString sn = viewProxy->index(index.row(), ColumnSerialNumber).data(Qt::DisplayRole).toString();
     const DevicePtr device = DeviceRegistry::find(sn);
     if (device.isNull()) {
@@ -283,12 +285,27 @@ void DeviceTableView::onHeaderViewCheckBoxStateChanged(int state)
 {
     const Qt::CheckState checkState = (state == 1 || state == 2) ? Qt::Checked : Qt::Unchecked;
     const int rows = viewProxy->rowCount();
+    settingAllChecks_ = true;
     for (int row = 0; row < rows; ++row) {
         const QModelIndex source = viewProxy->mapToSource(viewProxy->index(row, ColumnCheck));
         QStandardItem *item = model_->itemFromIndex(source);
         if (item != nullptr)
             item->setCheckState(checkState);
     }
+    settingAllChecks_ = false;
+    updateHeaderCheckBox();
+    emitCheckedRowCount();
+}
+
+void DeviceTableView::onModelDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                         const QVector<int> &roles)
+{
+    // The refresh rewrites the texts of the other columns every second;
+    // only a change of a check counts.
+    if (settingAllChecks_ || topLeft.column() > ColumnCheck || bottomRight.column() < ColumnCheck)
+        return;
+    if (!roles.isEmpty() && !roles.contains(Qt::CheckStateRole))
+        return;
     updateHeaderCheckBox();
     emitCheckedRowCount();
 }

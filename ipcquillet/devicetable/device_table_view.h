@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTableView>
+#include <QVector>
 
 class CheckBoxHeaderView;
 class IPCEvent;
@@ -106,6 +107,8 @@ class DeviceTableView : public QTableView
     void initTable();
     void initSignalSlots();
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
+    // A row's check changed, by mouse, by Space or in the model itself.
+    void onModelDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
     void showContextMenu(const QPoint &position);
     void sendLater(int delayMs, int command);
     QStringList serialNumbersOf(const ProxyModel *proxy, int firstRow, bool checkedOnly) const;
@@ -123,6 +126,8 @@ class DeviceTableView : public QTableView
     QTimer *updateTimer = nullptr;
     IPCEvent *hub_ = nullptr;
     int hoverRow_ = -1;
+    // Set while the header box ticks the rows: they are counted once after.
+    bool settingAllChecks_ = false;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -275,6 +276,23 @@ TEST_F(MainWindowTest, FileChecksDriveUpgradeAndImportButtons)
     EXPECT_FALSE(ui->btnImport->isEnabled());
     emit event->sig_fileModelNotMatched();
     EXPECT_TRUE(prompts.texts().contains("warning:ConfigAndCustomNotMatch"));
+}
+
+TEST_F(MainWindowTest, SearchShowsNoSelectedDevicesWhileTheTableIsEmpty)
+{
+    addDevice("QS01", State::Connected);
+    addDevice("QS02", State::Connected);
+    addDevice("QS03", State::Offline);
+    makeWindow();
+    checkRows({"QS01", "QS02", "QS03"});
+    FrmIpcQuilletForm *ui = window->form();
+    ASSERT_EQ(ui->labSelected->text(), "Selected:3");
+
+    click("btnSearchDevices");
+    EXPECT_EQ(ui->labTotal->text(), "Total:0");
+    EXPECT_EQ(ui->labSelected->text(), "Selected:0");
+    EXPECT_TRUE(window->deviceTable()->checkedSerialNumbers().isEmpty());
+    window->onSearchFinished();
 }
 
 TEST_F(MainWindowTest, ExportSettingsReportsFailureWhenNothingWasWritten)
