@@ -295,6 +295,49 @@ TEST_F(MainWindowTest, SearchShowsNoSelectedDevicesWhileTheTableIsEmpty)
     window->onSearchFinished();
 }
 
+TEST_F(MainWindowTest, ImportSettingsReportsAFileItCouldNotRead)
+{
+    makeWindow();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 3 KB of noise from a fixed seed, an empty file and a settings file of
+    // another kind: none of them holds a parameter template.
+    QByteArray noise;
+    quint32 state = 0x2545F491u;
+    while (noise.size() < 3 * 1024) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        noise.append(char(state & 0xFF));
+    }
+    const struct {
+        const char *name;
+        QByteArray content;
+    } unreadable[] = {
+        {"noise.ini", noise},
+        {"empty.ini", QByteArray()},
+        {"other.ini", "[General]\nAutoSearch=1\n"},
+    };
+    for (const auto &file : unreadable) {
+        const QString path = dir.filePath(QString::fromLatin1(file.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(file.content), file.content.size());
+        out.close();
+        paramTemplate().checkedItems[OTHER_CMD_SET_AUDIO] = true;
+        paramTemplate().audio.inputVolume = 17;
+        prompts.shown.clear();
+        prompts.fileAnswer = path;
+        QMetaObject::invokeMethod(window.get(), "on_btnImportSettings_clicked");
+        EXPECT_FALSE(prompts.texts().contains("info:Import Settings Success!")) << file.name;
+        EXPECT_TRUE(prompts.texts().contains("error:Import Settings Fail!"))
+            << file.name << ": " << prompts.texts().join(", ").toStdString();
+        // Nothing of the template changed.
+        EXPECT_TRUE(paramTemplate().isChecked(OTHER_CMD_SET_AUDIO)) << file.name;
+        EXPECT_EQ(paramTemplate().audio.inputVolume, 17) << file.name;
+    }
+}
+
 TEST_F(MainWindowTest, ExportSettingsReportsFailureWhenNothingWasWritten)
 {
     makeWindow();
