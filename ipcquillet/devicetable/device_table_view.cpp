@@ -408,6 +408,11 @@ void DeviceTableView::onDoubleClicked(const QModelIndex &index)
         LOG_ERROR("(dvtbv) no sn ready to play");
         return;
     }
+    // The camera already on screen is not started again.
+    if (list.first() == previewSerialNumber && previewRunning_ && previewRunning_()) {
+        emit sig_previewRaiseRequested();
+        return;
+    }
     imageTestMode = false;
     previewQueue = list;
     preview(previewQueue.first(), false, true);

@@ -12,9 +12,12 @@
 // for each camera to be shown through sig_previewRequested (and for the
 // window to close through sig_previewStopRequested). The preview window
 // connects to those signals and reports back through onPreviewNext and
-// onPreviewClosed.
+// onPreviewClosed. A double click on the camera whose video is running only
+// asks for the window to be raised (sig_previewRaiseRequested).
 //
 // GUI thread only. Commands leave through the queued signals of the hub.
+
+#include <functional>
 
 #include <QImage>
 #include <QModelIndex>
@@ -70,6 +73,9 @@ class DeviceTableView : public QTableView
     StandardTableModel *tableModel() const { return model_; }
     // Where the view's commands go; IPCEvent::Instance() by default.
     void setCommandHub(IPCEvent *hub) { hub_ = hub; }
+    // Whether the preview window's video is running (set by the preview
+    // window's owner; without it a double click always starts a preview).
+    void setPreviewRunningCheck(std::function<bool()> running) { previewRunning_ = std::move(running); }
 
     bool isImageTestMode() const { return imageTestMode; }
     QString currentPreviewSerialNumber() const { return previewSerialNumber; }
@@ -86,6 +92,9 @@ class DeviceTableView : public QTableView
     // The preview window's seam: stop the video and close the window (the
     // table was cleared or is going away).
     void sig_previewStopRequested();
+    // The preview window's seam: bring the window to the front, leaving its
+    // video and the queue as they are.
+    void sig_previewRaiseRequested();
 
   public slots:
     void onClicked(const QModelIndex &index);
@@ -125,6 +134,7 @@ class DeviceTableView : public QTableView
     QStringList previewQueue;
     QTimer *updateTimer = nullptr;
     IPCEvent *hub_ = nullptr;
+    std::function<bool()> previewRunning_;
     int hoverRow_ = -1;
     // Set while the header box ticks the rows: they are counted once after.
     bool settingAllChecks_ = false;
