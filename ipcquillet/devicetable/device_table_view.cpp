@@ -32,6 +32,8 @@ constexpr int kRefreshIntervalMs = 1000;
 constexpr int kVideoQualityHighDelayMs = 500;
 constexpr int kLoudspeakerTestDelayMs = 5000;
 const int kColumnWidths[DeviceTableColumnCount] = {30, 102, 210, 105, 128, 210, 100, 92, 120, 130, 170, 110};
+// The side of the style sheet's check boxes.
+constexpr int kCheckBoxSide = 14;
 
 } // namespace
 
@@ -77,7 +79,9 @@ void DeviceTableView::initTable()
     setShowGrid(false);
     QUIHelper::initTableView(this, 30, false, false, true, true);
     header->setFixedHeight(35);
-    header->moveCheckBox(ColumnCheck, 6, 10);
+    // The header's box in the middle of the check column, right above the
+    // rows' boxes.
+    header->moveCheckBox(ColumnCheck, (kColumnWidths[ColumnCheck] - kCheckBoxSide) / 2, 10);
     header->setSectionResizeMode(ColumnCheck, QHeaderView::Fixed);
     verticalHeader()->setVisible(false);
     horizontalHeader()->setVisible(true);
