@@ -31,7 +31,11 @@ namespace
 constexpr int kRefreshIntervalMs = 1000;
 constexpr int kVideoQualityHighDelayMs = 500;
 constexpr int kLoudspeakerTestDelayMs = 5000;
-const int kColumnWidths[DeviceTableColumnCount] = {30, 102, 210, 105, 128, 210, 100, 92, 120, 130, 170, 110};
+// Columns 0..9 fit the table at the main window's default size (1363 x 810,
+// with the vertical scroll bar), so the serial numbers are on screen without
+// scrolling; each still holds its heading and its usual texts in English and
+// Chinese.
+const int kColumnWidths[DeviceTableColumnCount] = {30, 100, 170, 100, 120, 200, 80, 90, 112, 120, 170, 110};
 // The side of the style sheet's check boxes.
 constexpr int kCheckBoxSide = 14;
 

@@ -301,7 +301,7 @@ TEST_F(DeviceTableViewTest, ClearEmptiesTheTableAndKeepsItUsable)
     EXPECT_EQ(stop.count(), 1);
     EXPECT_TRUE(view.pendingPreviewQueue().isEmpty());
     EXPECT_TRUE(view.currentPreviewSerialNumber().isEmpty());
-    EXPECT_EQ(view.columnWidth(ColumnStatus), 210);
+    EXPECT_EQ(view.columnWidth(ColumnStatus), 170);
     view.onUpdateTable();
     EXPECT_EQ(view.model()->rowCount(), 3);
 }

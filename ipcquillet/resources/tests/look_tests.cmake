@@ -8,6 +8,7 @@ quillet_add_gtest(ipcquillet_look_test
     ${CMAKE_CURRENT_LIST_DIR}/look_fixture.h
     ${CMAKE_CURRENT_LIST_DIR}/look_fixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/style_states_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp
   LIBS ipcquillet_core fake_netdevice Qt5::Test)
 target_include_directories(ipcquillet_look_test PRIVATE
   ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/../../tests/support)
