@@ -31,7 +31,13 @@ namespace
 constexpr int kRefreshIntervalMs = 1000;
 constexpr int kVideoQualityHighDelayMs = 500;
 constexpr int kLoudspeakerTestDelayMs = 5000;
-const int kColumnWidths[DeviceTableColumnCount] = {30, 102, 210, 105, 128, 210, 100, 92, 120, 130, 170, 110};
+// Columns 0..9 fit the table at the main window's default size (1363 x 810,
+// with the vertical scroll bar), so the serial numbers are on screen without
+// scrolling; each still holds its heading and its usual texts in English and
+// Chinese.
+const int kColumnWidths[DeviceTableColumnCount] = {30, 100, 170, 100, 120, 200, 80, 90, 112, 120, 170, 110};
+// The side of the style sheet's check boxes.
+constexpr int kCheckBoxSide = 14;
 
 } // namespace
 
@@ -77,7 +83,9 @@ void DeviceTableView::initTable()
     setShowGrid(false);
     QUIHelper::initTableView(this, 30, false, false, true, true);
     header->setFixedHeight(35);
-    header->moveCheckBox(ColumnCheck, 6, 10);
+    // The header's box in the middle of the check column, right above the
+    // rows' boxes.
+    header->moveCheckBox(ColumnCheck, (kColumnWidths[ColumnCheck] - kCheckBoxSide) / 2, 10);
     header->setSectionResizeMode(ColumnCheck, QHeaderView::Fixed);
     verticalHeader()->setVisible(false);
     horizontalHeader()->setVisible(true);
@@ -97,6 +105,7 @@ void DeviceTableView::initSignalSlots()
     connect(this, &QAbstractItemView::doubleClicked, this, &DeviceTableView::onDoubleClicked, Qt::UniqueConnection);
     connect(model_, &StandardTableModel::sig_rowCountChanged, this, &DeviceTableView::sig_rowCountChanged,
             Qt::UniqueConnection);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &DeviceTableView::onModelDataChanged, Qt::UniqueConnection);
     connect(this, &QAbstractItemView::entered, this, &DeviceTableView::onEntered, Qt::UniqueConnection);
     connect(updateTimer, &QTimer::timeout, this, &DeviceTableView::onUpdateTable, Qt::UniqueConnection);
     updateTimer->setInterval(kRefreshIntervalMs);
@@ -175,6 +184,9 @@ void DeviceTableView::removeDevice(const QString &sn)
 void DeviceTableView::clear()
 {
     model_->clear();
+    // No row is left to be selected: the counter and the header say so.
+    updateHeaderCheckBox();
+    emitCheckedRowCount();
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     // Closing the preview window ends the sequence.
     emit sig_previewStopRequested();
@@ -252,11 +264,9 @@ void DeviceTableView::onClicked(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    if (index.column() == ColumnCheck) {
-        updateHeaderCheckBox();
-        emitCheckedRowCount();
+    // The counters follow a click on the box through the model's change.
+    if (index.column() == ColumnCheck)
         return;
-    }
     const QString sn = viewProxy->index(index.row(), ColumnSerialNumber).data(Qt::DisplayRole).toString();
     const DevicePtr device = DeviceRegistry::find(sn);
     if (device.isNull()) {
@@ -283,12 +293,27 @@ void DeviceTableView::onHeaderViewCheckBoxStateChanged(int state)
 {
     const Qt::CheckState checkState = (state == 1 || state == 2) ? Qt::Checked : Qt::Unchecked;
     const int rows = viewProxy->rowCount();
+    settingAllChecks_ = true;
     for (int row = 0; row < rows; ++row) {
         const QModelIndex source = viewProxy->mapToSource(viewProxy->index(row, ColumnCheck));
         QStandardItem *item = model_->itemFromIndex(source);
         if (item != nullptr)
             item->setCheckState(checkState);
     }
+    settingAllChecks_ = false;
+    updateHeaderCheckBox();
+    emitCheckedRowCount();
+}
+
+void DeviceTableView::onModelDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                         const QVector<int> &roles)
+{
+    // The refresh rewrites the texts of the other columns every second;
+    // only a change of a check counts.
+    if (settingAllChecks_ || topLeft.column() > ColumnCheck || bottomRight.column() < ColumnCheck)
+        return;
+    if (!roles.isEmpty() && !roles.contains(Qt::CheckStateRole))
+        return;
     updateHeaderCheckBox();
     emitCheckedRowCount();
 }
@@ -389,6 +414,11 @@ void DeviceTableView::onDoubleClicked(const QModelIndex &index)
     const QStringList list = serialNumbersOf(viewProxy, index.row(), false);
     if (list.isEmpty()) {
         LOG_ERROR("(dvtbv) no sn ready to play");
+        return;
+    }
+    // The camera already on screen is not started again.
+    if (list.first() == previewSerialNumber && previewRunning_ && previewRunning_()) {
+        emit sig_previewRaiseRequested();
         return;
     }
     imageTestMode = false;

@@ -12,15 +12,19 @@
 // for each camera to be shown through sig_previewRequested (and for the
 // window to close through sig_previewStopRequested). The preview window
 // connects to those signals and reports back through onPreviewNext and
-// onPreviewClosed.
+// onPreviewClosed. A double click on the camera whose video is running only
+// asks for the window to be raised (sig_previewRaiseRequested).
 //
 // GUI thread only. Commands leave through the queued signals of the hub.
+
+#include <functional>
 
 #include <QImage>
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
+#include <QVector>
 
 class CheckBoxHeaderView;
 class IPCEvent;
@@ -69,6 +73,9 @@ class DeviceTableView : public QTableView
     StandardTableModel *tableModel() const { return model_; }
     // Where the view's commands go; IPCEvent::Instance() by default.
     void setCommandHub(IPCEvent *hub) { hub_ = hub; }
+    // Whether the preview window's video is running (set by the preview
+    // window's owner; without it a double click always starts a preview).
+    void setPreviewRunningCheck(std::function<bool()> running) { previewRunning_ = std::move(running); }
 
     bool isImageTestMode() const { return imageTestMode; }
     QString currentPreviewSerialNumber() const { return previewSerialNumber; }
@@ -85,6 +92,9 @@ class DeviceTableView : public QTableView
     // The preview window's seam: stop the video and close the window (the
     // table was cleared or is going away).
     void sig_previewStopRequested();
+    // The preview window's seam: bring the window to the front, leaving its
+    // video and the queue as they are.
+    void sig_previewRaiseRequested();
 
   public slots:
     void onClicked(const QModelIndex &index);
@@ -106,6 +116,8 @@ class DeviceTableView : public QTableView
     void initTable();
     void initSignalSlots();
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
+    // A row's check changed, by mouse, by Space or in the model itself.
+    void onModelDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
     void showContextMenu(const QPoint &position);
     void sendLater(int delayMs, int command);
     QStringList serialNumbersOf(const ProxyModel *proxy, int firstRow, bool checkedOnly) const;
@@ -122,7 +134,10 @@ class DeviceTableView : public QTableView
     QStringList previewQueue;
     QTimer *updateTimer = nullptr;
     IPCEvent *hub_ = nullptr;
+    std::function<bool()> previewRunning_;
     int hoverRow_ = -1;
+    // Set while the header box ticks the rows: they are counted once after.
+    bool settingAllChecks_ = false;
 };
 
 #endif

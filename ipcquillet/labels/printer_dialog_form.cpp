@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -48,6 +49,7 @@ void addSizeRow(QGridLayout *grid, int row, QLabel *caption, QDoubleSpinBox *box
 // The largest label (70 x 55 mm) in pixels at 300 dpi, with a small border.
 constexpr int kPreviewWidth = 830;
 constexpr int kPreviewHeight = 653;
+constexpr int kButtonMaxWidth = 100;
 } // namespace
 
 void PrinterDialogForm::setupUi(QDialog *dialog)
@@ -173,13 +175,17 @@ void PrinterDialogForm::setupUi(QDialog *dialog)
     for (QPushButton *button :
          {pushButton_preview, pushButton_previewPrint, pushButton_load, pushButton_save, pushButton_saveAs}) {
         button->setMinimumHeight(30);
-        button->setMaximumWidth(100);
         buttons->addWidget(button);
     }
     right->addLayout(buttons);
     right->addStretch();
 
     retranslateUi(dialog);
+    // At most 100 pixels wide, unless the text needs more: a caption is
+    // never cut.
+    for (QPushButton *button :
+         {pushButton_preview, pushButton_previewPrint, pushButton_load, pushButton_save, pushButton_saveAs})
+        button->setMaximumWidth(std::max(kButtonMaxWidth, button->sizeHint().width()));
     QMetaObject::connectSlotsByName(dialog);
 }
 

@@ -27,6 +27,7 @@
 #include "quihelper.h"
 #include "session_power_watch.h"
 #include "setup_config.h"
+#include "standard_table_model.h"
 #include "update_client_hooks.h"
 
 LOG_CATEGORY("main")
@@ -55,6 +56,9 @@ FrmIpcQuillet::FrmIpcQuillet(QWidget *parent) : QWidget(parent), ui(new FrmIpcQu
     initForm();
     initMenus();
     initSignalSlots();
+    // The table showed the registry before its counters were connected.
+    onTableViewTotalRowsChanged(table->tableModel()->rowCount());
+    table->emitCheckedRowCount();
     resetParamTemplate();
     updateApplyOthersEnabled();
 }

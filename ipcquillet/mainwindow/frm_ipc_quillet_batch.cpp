@@ -375,7 +375,10 @@ void FrmIpcQuillet::on_btnImportSettings_clicked()
     const QString path = prompts().openFileName(this, tr("File"), QString(), QStringLiteral("Parameter File (*.ini)"));
     if (path.isEmpty())
         return;
-    loadParamTemplate(path);
+    if (!loadParamTemplate(path)) {
+        prompts().error(tr("Alert"), tr("Import Settings Fail!"));
+        return;
+    }
     prompts().info(qobjectText("Confirm"), qobjectText("Import Settings Success!"));
     updateApplyOthersEnabled();
 }

@@ -16,6 +16,11 @@ bool isCheckedItem(OthersSetupCmd item)
     // operator[] adds a missing entry as unchecked, as reading is meant to.
     return paramTemplate().checkedItems[item];
 }
+
+void storeItemCheck(OthersSetupCmd command, const QTreeWidgetItem *item)
+{
+    paramTemplate().checkedItems[command] = item->checkState(0) == Qt::Checked;
+}
 } // namespace
 
 FrmOtherSettings::FrmOtherSettings(QWidget *parent) : QDialog(parent), ui(new Ui::FrmOtherSettingsClass)
@@ -93,6 +98,8 @@ void FrmOtherSettings::initWidgets()
 void FrmOtherSettings::initSignalSlots()
 {
     connect(ui->treeWidget, &QTreeWidget::itemClicked, this, &FrmOtherSettings::onItemClicked, Qt::UniqueConnection);
+    // A tick given with Space reaches no click: the change itself is stored.
+    connect(ui->treeWidget, &QTreeWidget::itemChanged, this, &FrmOtherSettings::onItemChanged, Qt::UniqueConnection);
 }
 
 void FrmOtherSettings::onItemClicked(QTreeWidgetItem *item, int column)
@@ -105,7 +112,16 @@ void FrmOtherSettings::onItemClicked(QTreeWidgetItem *item, int column)
         return;
     }
     ui->stackedWidget->setCurrentIndex(index);
-    paramTemplate().checkedItems[itemCommand(index)] = item->checkState(0) == Qt::Checked;
+    storeItemCheck(itemCommand(index), item);
+}
+
+void FrmOtherSettings::onItemChanged(QTreeWidgetItem *item, int column)
+{
+    const int index = items_.indexOf(item);
+    if (column != 0 || index < 0) {
+        return;
+    }
+    storeItemCheck(itemCommand(index), item);
 }
 
 void FrmOtherSettings::selectFirstCheckedItem()

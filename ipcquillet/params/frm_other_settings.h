@@ -2,8 +2,9 @@
 // "Other Parameters": the ten setting items with their check boxes on the
 // left and the selected item's page on the right. The check boxes decide
 // which items the main window's Apply sends (ParamTemplate::checkedItems,
-// stored at the click); each page stores its own record at its OK. The
-// dialog never accepts or rejects by itself: it ends when its shell closes.
+// stored as soon as a tick changes, by mouse or keyboard); each page stores
+// its own record at its OK. The dialog never accepts or rejects by itself:
+// it ends when its shell closes.
 //
 // Threads: GUI thread only.
 #include <QDialog>
@@ -44,6 +45,7 @@ class FrmOtherSettings : public QDialog
     void initWidgets();
     void initSignalSlots();
     void onItemClicked(QTreeWidgetItem *item, int column);
+    void onItemChanged(QTreeWidgetItem *item, int column);
     void selectFirstCheckedItem();
 
   private:

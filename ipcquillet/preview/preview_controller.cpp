@@ -1,6 +1,7 @@
 #include "preview_controller.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <cstring>
 
@@ -31,6 +32,11 @@ PreviewController::PreviewController(DeviceTableView *table_) : QObject(table_),
             Qt::DirectConnection);
     connect(table, &DeviceTableView::sig_previewStopRequested, this, &PreviewController::onPreviewStopRequested,
             Qt::DirectConnection);
+    connect(table, &DeviceTableView::sig_previewRaiseRequested, this, &PreviewController::onPreviewRaiseRequested,
+            Qt::DirectConnection);
+    // Asked by the table, which may outlive the controller (or the reverse).
+    QPointer<FrmPreview> window(previewWindow);
+    table->setPreviewRunningCheck([window] { return !window.isNull() && window->isRunning(); });
     connect(previewWindow, &FrmPreview::sig_spaceKeyPressed, this, &PreviewController::onPreviewNext,
             Qt::DirectConnection);
     connect(previewWindow, &FrmPreview::sig_previewClosed, this, &PreviewController::onPreviewClosed,
@@ -94,6 +100,16 @@ void PreviewController::onPreviewStopRequested()
     previewWindow->stop();
     previewWindow->close();
     previewCheckTimer->stop();
+}
+
+void PreviewController::onPreviewRaiseRequested()
+{
+    if (!previewWindow->isVisible())
+        return;
+    if (previewWindow->isMinimized())
+        previewWindow->setWindowState(previewWindow->windowState() & ~Qt::WindowMinimized);
+    previewWindow->raise();
+    previewWindow->activateWindow();
 }
 
 void PreviewController::onPreviewClosed()

@@ -7,6 +7,7 @@
 // every 100 ms: lost video or a camera that refuses another viewer is shown
 // in its Status cell for ten refreshes and the sequence moves on to the next
 // queued camera (or starts the same camera again when it is the last one).
+// A double click on the camera being shown only raises the window.
 //
 // GUI thread only; the table and the window live as long as the main window.
 
@@ -36,6 +37,7 @@ class PreviewController : public QObject
   public slots:
     void onPreviewRequested(const QString &sn, bool connected, bool fullScreen, bool activate);
     void onPreviewStopRequested();
+    void onPreviewRaiseRequested();
     void onPreviewClosed();
     void onPreviewNext();
     void onCheckPreview();

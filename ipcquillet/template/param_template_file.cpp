@@ -68,14 +68,17 @@ class GroupReader
     QSettings &settings_;
 };
 
-void readGroups(QSettings &settings, ParamTemplate &t)
+// Whether the file held any of the template's groups.
+bool readGroups(QSettings &settings, ParamTemplate &t)
 {
     const QStringList groups = settings.childGroups();
     const GroupReader in(settings);
+    bool found = false;
     auto group = [&](const char *name, const auto &read) {
         if (!groups.contains(QLatin1String(name), Qt::CaseSensitive)) {
             return;
         }
+        found = true;
         settings.beginGroup(QLatin1String(name));
         read();
         settings.endGroup();
@@ -173,6 +176,7 @@ void readGroups(QSettings &settings, ParamTemplate &t)
         t.batchGB28181 = in.flag("batchGB28181");
         t.gb28181Excel = in.text("GB28181Excel");
     });
+    return found;
 }
 
 void writeGroups(QSettings &out, const ParamTemplate &t)
@@ -279,16 +283,23 @@ void writeGroups(QSettings &out, const ParamTemplate &t)
 }
 } // namespace
 
-void loadParamTemplate(const QString &path, ParamTemplate &target)
+bool loadParamTemplate(const QString &path, ParamTemplate &target)
 {
     QSettings settings(path, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
-    readGroups(settings, target);
+    // Read into a copy: a file that turns out not to be in the INI format,
+    // or to hold none of the template's groups, changes nothing.
+    ParamTemplate loaded = target;
+    if (!readGroups(settings, loaded) || settings.status() != QSettings::NoError) {
+        return false;
+    }
+    target = loaded;
+    return true;
 }
 
-void loadParamTemplate(const QString &path)
+bool loadParamTemplate(const QString &path)
 {
-    loadParamTemplate(path, paramTemplate());
+    return loadParamTemplate(path, paramTemplate());
 }
 
 bool saveParamTemplate(const QString &path, const ParamTemplate &source)

@@ -1446,6 +1446,10 @@
             <translation>导出参数失败！</translation>
         </message>
         <message>
+            <source>Import Settings Fail!</source>
+            <translation>导入参数失败！</translation>
+        </message>
+        <message>
             <source>Check for Updates</source>
             <translation>检查更新</translation>
         </message>

@@ -184,16 +184,9 @@ TEST_F(DeviceTableViewTest, ClickingTheCheckBoxUpdatesTheCounters)
     view.show();
     view.onUpdateTable();
     QSignalSpy checked(&view, &DeviceTableView::sig_checkedRowCountChanged);
+    // The box sits in the middle of its cell.
     const QRect cell = view.visualRect(view.model()->index(0, ColumnCheck));
-    // The check indicator sits at the left of the centred cell; click where
-    // the delegate puts it.
-    QStyleOptionViewItem option;
-    option.initFrom(&view);
-    option.rect = cell;
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect indicator =
-        QApplication::style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, indicator.center());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     ASSERT_FALSE(checked.isEmpty());
     EXPECT_EQ(checked.last().at(0).toInt(), 1);
     EXPECT_EQ(headerState(), 1);
@@ -308,7 +301,7 @@ TEST_F(DeviceTableViewTest, ClearEmptiesTheTableAndKeepsItUsable)
     EXPECT_EQ(stop.count(), 1);
     EXPECT_TRUE(view.pendingPreviewQueue().isEmpty());
     EXPECT_TRUE(view.currentPreviewSerialNumber().isEmpty());
-    EXPECT_EQ(view.columnWidth(ColumnStatus), 210);
+    EXPECT_EQ(view.columnWidth(ColumnStatus), 170);
     view.onUpdateTable();
     EXPECT_EQ(view.model()->rowCount(), 3);
 }

@@ -9,5 +9,6 @@ quillet_add_gtest(ipcquillet_devicetable_test
     ${CMAKE_CURRENT_LIST_DIR}/standard_table_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/proxy_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_table_view_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device_table_checks_test.cpp
   LIBS ipcquillet_core fake_netdevice quillet_wait Qt5::Test)
 set_target_properties(ipcquillet_devicetable_test PROPERTIES AUTOMOC ON)

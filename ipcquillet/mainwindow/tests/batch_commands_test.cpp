@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -275,6 +276,66 @@ TEST_F(MainWindowTest, FileChecksDriveUpgradeAndImportButtons)
     EXPECT_FALSE(ui->btnImport->isEnabled());
     emit event->sig_fileModelNotMatched();
     EXPECT_TRUE(prompts.texts().contains("warning:ConfigAndCustomNotMatch"));
+}
+
+TEST_F(MainWindowTest, SearchShowsNoSelectedDevicesWhileTheTableIsEmpty)
+{
+    addDevice("QS01", State::Connected);
+    addDevice("QS02", State::Connected);
+    addDevice("QS03", State::Offline);
+    makeWindow();
+    checkRows({"QS01", "QS02", "QS03"});
+    FrmIpcQuilletForm *ui = window->form();
+    ASSERT_EQ(ui->labSelected->text(), "Selected:3");
+
+    click("btnSearchDevices");
+    EXPECT_EQ(ui->labTotal->text(), "Total:0");
+    EXPECT_EQ(ui->labSelected->text(), "Selected:0");
+    EXPECT_TRUE(window->deviceTable()->checkedSerialNumbers().isEmpty());
+    window->onSearchFinished();
+}
+
+TEST_F(MainWindowTest, ImportSettingsReportsAFileItCouldNotRead)
+{
+    makeWindow();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 3 KB of noise from a fixed seed, an empty file and a settings file of
+    // another kind: none of them holds a parameter template.
+    QByteArray noise;
+    quint32 state = 0x2545F491u;
+    while (noise.size() < 3 * 1024) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        noise.append(char(state & 0xFF));
+    }
+    const struct {
+        const char *name;
+        QByteArray content;
+    } unreadable[] = {
+        {"noise.ini", noise},
+        {"empty.ini", QByteArray()},
+        {"other.ini", "[General]\nAutoSearch=1\n"},
+    };
+    for (const auto &file : unreadable) {
+        const QString path = dir.filePath(QString::fromLatin1(file.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(file.content), file.content.size());
+        out.close();
+        paramTemplate().checkedItems[OTHER_CMD_SET_AUDIO] = true;
+        paramTemplate().audio.inputVolume = 17;
+        prompts.shown.clear();
+        prompts.fileAnswer = path;
+        QMetaObject::invokeMethod(window.get(), "on_btnImportSettings_clicked");
+        EXPECT_FALSE(prompts.texts().contains("info:Import Settings Success!")) << file.name;
+        EXPECT_TRUE(prompts.texts().contains("error:Import Settings Fail!"))
+            << file.name << ": " << prompts.texts().join(", ").toStdString();
+        // Nothing of the template changed.
+        EXPECT_TRUE(paramTemplate().isChecked(OTHER_CMD_SET_AUDIO)) << file.name;
+        EXPECT_EQ(paramTemplate().audio.inputVolume, 17) << file.name;
+    }
 }
 
 TEST_F(MainWindowTest, ExportSettingsReportsFailureWhenNothingWasWritten)

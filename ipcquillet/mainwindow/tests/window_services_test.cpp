@@ -185,6 +185,9 @@ TEST_F(MainWindowTest, PowerAndSessionEvents)
 
 TEST_F(MainWindowTest, BusyStateAndResults)
 {
+    addDevice("QC01", State::Connected);
+    addDevice("QC02", State::Connected);
+    addDevice("QC03", State::Offline);
     makeWindow();
     window->setWindowBusy(false);
     window->setWindowBusy(false);
@@ -205,8 +208,11 @@ TEST_F(MainWindowTest, BusyStateAndResults)
     EXPECT_TRUE(ui->lineEditFilter->text().isEmpty());
     EXPECT_TRUE(clear->isHidden());
 
-    window->onTableViewCheckedRowsChanged(3);
-    window->onTableViewTotalRowsChanged(7);
-    EXPECT_EQ(ui->labSelected->text(), "Selected:3");
-    EXPECT_EQ(ui->labTotal->text(), "Total:7");
+    // The counters follow the table, however its rows were ticked.
+    EXPECT_EQ(ui->labTotal->text(), "Total:3");
+    EXPECT_EQ(ui->labSelected->text(), "Selected:0");
+    checkRows({"QC01", "QC03"});
+    EXPECT_EQ(ui->labSelected->text(), "Selected:2");
+    checkRows({"QC02"});
+    EXPECT_EQ(ui->labSelected->text(), "Selected:1");
 }

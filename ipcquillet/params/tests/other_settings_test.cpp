@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QTest>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -113,10 +114,8 @@ TEST_F(OtherSettings, AClickShowsThePageAndStoresTheItemsCheckState)
     EXPECT_TRUE(paramTemplate().isChecked(OTHER_CMD_SET_ACCOUNT));
 
     QTreeWidgetItem *audio = dialog.items().at(OTHER_CMD_SET_AUDIO);
-    audio->setCheckState(0, Qt::Checked);
     emit items->itemClicked(audio, 1); // another column: ignored
     EXPECT_EQ(stack(dialog)->currentIndex(), 9);
-    EXPECT_FALSE(paramTemplate().isChecked(OTHER_CMD_SET_AUDIO));
 
     user->setCheckState(0, Qt::Unchecked);
     emit items->itemClicked(user, 0);
@@ -155,4 +154,30 @@ TEST_F(OtherSettings, AnyItemCheckedFollowsTheStoredMarks)
     EXPECT_TRUE(FrmOtherSettings::anyItemChecked());
     paramTemplate().checkedItems[OTHER_CMD_SET_LAMP] = false;
     EXPECT_FALSE(FrmOtherSettings::anyItemChecked());
+}
+
+TEST_F(OtherSettings, AnItemTickedWithTheKeyboardIsStored)
+{
+    {
+        FrmOtherSettings dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTreeWidget *items = tree(dialog);
+        items->setFocus();
+        items->setCurrentItem(dialog.items().at(OTHER_CMD_SET_OSD));
+        QTest::keyClick(items, Qt::Key_Space);
+        ASSERT_EQ(dialog.items().at(OTHER_CMD_SET_OSD)->checkState(0), Qt::Checked);
+        EXPECT_TRUE(paramTemplate().isChecked(OTHER_CMD_SET_OSD)) << "ticked on screen but not stored";
+        EXPECT_TRUE(FrmOtherSettings::anyItemChecked());
+
+        // Any change of the tick is stored, also one made in code.
+        dialog.items().at(OTHER_CMD_SET_OSD)->setCheckState(0, Qt::Unchecked);
+        dialog.items().at(OTHER_CMD_SET_LAMP)->setCheckState(0, Qt::Checked);
+        EXPECT_FALSE(paramTemplate().isChecked(OTHER_CMD_SET_OSD));
+        EXPECT_TRUE(paramTemplate().isChecked(OTHER_CMD_SET_LAMP));
+    }
+    // Reopened, the dialog shows what was stored.
+    FrmOtherSettings reopened;
+    EXPECT_EQ(reopened.items().at(OTHER_CMD_SET_LAMP)->checkState(0), Qt::Checked);
+    EXPECT_EQ(reopened.items().at(OTHER_CMD_SET_OSD)->checkState(0), Qt::Unchecked);
 }

@@ -80,6 +80,40 @@ TEST_F(PreviewControllerTest, DoubleClickPreviewsTheCameraAndSpaceMovesOn)
     EXPECT_EQ(requested.count(), 2);
 }
 
+TEST_F(PreviewControllerTest, DoubleClickOnTheRunningPreviewOnlyRaisesTheWindow)
+{
+    SetupConfig::videoLostTimeout = 10000;
+    addCameras(3);
+    QSignalSpy requested(&table, &DeviceTableView::sig_previewRequested);
+    table.onDoubleClicked(rowIndex(1));
+    FrmPreview *window = controller->window();
+    const QString shown = table.currentPreviewSerialNumber();
+    const QStringList queue = table.pendingPreviewQueue();
+    ASSERT_EQ(window->videoWidgetList().size(), 1);
+    const auto video = window->videoWidgetList().first();
+    ASSERT_TRUE(waitUntil([&]() {
+        feed(shown, 0, 5);
+        return window->isRunning();
+    })) << "the preview never ran";
+    window->showMinimized();
+
+    table.onDoubleClicked(rowIndex(1));
+    EXPECT_EQ(requested.count(), 1) << "the running preview was started again";
+    EXPECT_TRUE(window->isRunning());
+    ASSERT_EQ(window->videoWidgetList().size(), 1);
+    EXPECT_EQ(window->videoWidgetList().first(), video);
+    EXPECT_EQ(table.currentPreviewSerialNumber(), shown);
+    EXPECT_EQ(table.pendingPreviewQueue(), queue);
+    EXPECT_FALSE(window->isMinimized()) << "the window was not raised";
+
+    // Another row starts a new sequence; a closed window starts again too.
+    table.onDoubleClicked(rowIndex(0));
+    EXPECT_EQ(requested.count(), 2);
+    window->close();
+    table.onDoubleClicked(rowIndex(0));
+    EXPECT_EQ(requested.count(), 3);
+}
+
 TEST_F(PreviewControllerTest, ImageTestStepsThroughEveryVisibleCameraInFullScreen)
 {
     SetupConfig::videoLostTimeout = 10000;

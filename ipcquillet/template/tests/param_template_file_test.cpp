@@ -233,17 +233,26 @@ TEST_F(ParamTemplateFile, AFileWithOnlyNetworkChangesOnlyTheNetwork)
     expectSameFileMembers(t, expected);
 }
 
-TEST_F(ParamTemplateFile, UnreadableOrEmptyFilesChangeNothing)
+TEST_F(ParamTemplateFile, FilesWithoutATemplateAreRefusedAndChangeNothing)
 {
+    QByteArray noise;
+    for (int i = 0; i < 3 * 1024; ++i) {
+        noise.append(char((i * 7919 + 13) % 251));
+    }
     const ParamTemplate before = distinctTemplate();
-    for (const QString &file : {path("missing.ini"), writeFile("empty.ini", ""), dir_.path(),
-                                writeFile("binary.ini", QByteArray("\x00\xff\xfe[\x01", 5))}) {
+    for (const QString &file :
+         {path("missing.ini"), writeFile("empty.ini", ""), dir_.path(),
+          writeFile("binary.ini", QByteArray("\x00\xff\xfe[\x01", 5)), writeFile("noise.ini", noise),
+          writeFile("other.ini", "[General]\nAutoSearch=1\n"), writeFile("broken.ini", "[Audio\nai_volume=5\n")}) {
         ParamTemplate t = before;
-        loadParamTemplate(file, t);
+        EXPECT_FALSE(loadParamTemplate(file, t)) << qPrintable(file);
         expectSameFileMembers(t, before);
     }
     // Reading never creates the file.
     EXPECT_FALSE(QFile::exists(path("missing.ini")));
+    ParamTemplate t = before;
+    EXPECT_TRUE(loadParamTemplate(writeFile("audio.ini", "[Audio]\nai_volume=5\n"), t));
+    EXPECT_EQ(t.audio.inputVolume, 5);
 }
 
 TEST_F(ParamTemplateFile, GroupNamesMatchExactly)
@@ -366,8 +375,9 @@ TEST_F(ParamTemplateFile, ProgramWideOverloadsUseTheProgramTemplate)
     paramTemplate() = distinctTemplate();
     ASSERT_TRUE(saveParamTemplate(path("global.ini")));
     paramTemplate() = ParamTemplate();
-    loadParamTemplate(path("global.ini"));
+    EXPECT_TRUE(loadParamTemplate(path("global.ini")));
     expectSameFileMembers(paramTemplate(), distinctTemplate());
     paramTemplate() = saved;
 }
+
 } // namespace

@@ -2,6 +2,7 @@
 // against a stand-in client in its own thread, its close and failure paths,
 // and the links of the About and compatibility dialogs.
 #include "app_event.h"
+#include "app_values.h"
 #include "frm_about.h"
 #include "frm_mismatch.h"
 #include "frm_upgrade.h"
@@ -11,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -198,15 +200,20 @@ TEST(UpdateLinks, AboutShowsTheVersionAndOpensTheLicenceFolder)
 {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const QString savedLicenses = licensesPath;
+    licensesPath = QStringLiteral("/opt/ipcquillet/Open Source Software Licenses");
     FrmAbout dialog;
     EXPECT_TRUE(
         dialog.findChild<QLabel *>(QStringLiteral("labelVersion"))->text().startsWith(QStringLiteral("Version: ")));
     dialog.show();
     QTest::mousePress(dialog.findChild<QLabel *>(QStringLiteral("labelOPSSL")), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    licensesPath = savedLicenses;
     ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_TRUE(catcher.urls.at(0).toString().endsWith(QStringLiteral("Open Source Software Licenses")) ||
-                catcher.urls.at(0).isLocalFile());
+    // The licence folder itself, whatever the spelling of the URL.
+    ASSERT_TRUE(catcher.urls.at(0).isLocalFile()) << qPrintable(catcher.urls.at(0).toString());
+    EXPECT_EQ(QDir::cleanPath(catcher.urls.at(0).toLocalFile()),
+              QStringLiteral("/opt/ipcquillet/Open Source Software Licenses"));
     EXPECT_FALSE(dialog.isVisible());
 }
 } // namespace
