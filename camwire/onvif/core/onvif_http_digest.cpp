@@ -46,6 +46,55 @@ QString chooseQop(const QString &offered)
 }
 } // namespace
 
+QByteArray onvifChallengeFor(const QByteArray &header, const QByteArray &scheme)
+{
+    // Items are separated by commas outside quoted strings. An item whose
+    // first word is no parameter name (no "=" in or after it) starts a
+    // challenge: its scheme, then maybe a first parameter; the other items
+    // are parameters of the current challenge.
+    QByteArrayList items;
+    QByteArray item;
+    bool quoted = false;
+    for (int i = 0; i < header.size(); ++i) {
+        const char c = header.at(i);
+        if (quoted && c == '\\' && i + 1 < header.size()) {
+            item += c;
+            item += header.at(++i);
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ',' && !quoted) {
+            items << item.trimmed();
+            item.clear();
+            continue;
+        }
+        item += c;
+    }
+    items << item.trimmed();
+
+    QByteArray found;
+    bool inWanted = false;
+    for (const QByteArray &entry : qAsConst(items)) {
+        if (entry.isEmpty())
+            continue;
+        const int blank = entry.indexOf(' ');
+        const QByteArray firstWord = blank < 0 ? entry : entry.left(blank);
+        const bool startsChallenge =
+            !firstWord.contains('=') && (blank < 0 || !entry.mid(blank).trimmed().startsWith('='));
+        if (startsChallenge) {
+            if (inWanted)
+                break;
+            inWanted = firstWord.toLower() == scheme.toLower();
+            if (inWanted)
+                found = entry;
+        } else if (inWanted) {
+            found += ", " + entry;
+        }
+    }
+    return found;
+}
+
 OnvifDigestChallenge onvifParseDigestChallenge(const QByteArray &header)
 {
     OnvifDigestChallenge challenge;
@@ -132,4 +181,9 @@ QByteArray onvifDigestAuthorization(const OnvifDigestChallenge &challenge, const
     if (challenge.hasOpaque)
         parts << "opaque=" + quoted(challenge.opaque);
     return "Digest " + parts.join(", ");
+}
+
+QByteArray onvifBasicAuthorization(const QString &userName, const QString &userPwd)
+{
+    return "Basic " + (userName.toUtf8() + ':' + userPwd.toUtf8()).toBase64();
 }

@@ -1,8 +1,9 @@
 #ifndef CAMWIRE_ONVIF_HTTP_DIGEST_H
 #define CAMWIRE_ONVIF_HTTP_DIGEST_H
-// HTTP digest authentication (MD5) for the ONVIF transport: reading a
-// WWW-Authenticate challenge and writing the Authorization value of the
-// retry. Plain functions; any thread.
+// HTTP authentication for the ONVIF transport: picking one scheme's
+// challenge out of the WWW-Authenticate value, reading a Digest (MD5)
+// challenge and writing the Authorization value of the retry (Digest, or
+// Basic). Plain functions; any thread.
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +20,12 @@ struct CAMWIRE_EXPORT OnvifDigestChallenge {
     QString algorithm;
 };
 
+// The challenge of `scheme` ("Digest", "Basic"; without regard to case) in a
+// WWW-Authenticate value that may hold several challenges, as when a device
+// sends one header per scheme and they arrive joined with ", ": the scheme
+// followed by its parameters, or empty when the scheme is not offered.
+CAMWIRE_EXPORT QByteArray onvifChallengeFor(const QByteArray &header, const QByteArray &scheme);
+
 // Reads a WWW-Authenticate value. Parameters may be quoted (with commas and
 // escaped quotes inside) or bare; names are compared without regard to case.
 CAMWIRE_EXPORT OnvifDigestChallenge onvifParseDigestChallenge(const QByteArray &header);
@@ -29,5 +36,8 @@ CAMWIRE_EXPORT OnvifDigestChallenge onvifParseDigestChallenge(const QByteArray &
 CAMWIRE_EXPORT QByteArray onvifDigestAuthorization(const OnvifDigestChallenge &challenge, const QString &userName,
                                                    const QString &userPwd, const QString &method, const QString &uri,
                                                    const QString &cnonce = QString());
+
+// "Basic " and the Base64 of user name, colon and password (UTF-8).
+CAMWIRE_EXPORT QByteArray onvifBasicAuthorization(const QString &userName, const QString &userPwd);
 
 #endif

@@ -3,6 +3,7 @@
 #include <QDomNamedNodeMap>
 #include <QFile>
 #include <QMap>
+#include <QXmlStreamReader>
 
 #include "onvif_namespaces.h"
 #include "onvif_text.h"
@@ -23,6 +24,54 @@ double numberOf(const QDomNode &node)
 {
     return node.isNull() ? 0.0 : node.toElement().text().trimmed().toDouble();
 }
+
+// One streaming pass that never recurses: true when the bytes are
+// well-formed XML without a document type declaration, nested at most
+// OnvifQuery::kMaxDepth levels. The tree builder recurses per level and
+// overflows a thread's stack at some tens of thousands, which one datagram
+// holds.
+bool withinBounds(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > OnvifQuery::kMaxDepth)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::DTD:
+            return false;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
+}
+
+QString localName(const QDomElement &element)
+{
+    return element.tagName().section(QLatin1Char(':'), -1);
+}
+
+// First child element of `parent` with that local name, whatever its prefix.
+QDomElement childNamed(const QDomElement &parent, const QString &name)
+{
+    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (localName(child) == name)
+            return child;
+    }
+    return QDomElement();
+}
+
+QString childText(const QDomElement &parent, const QString &name)
+{
+    return childNamed(parent, name).text().trimmed();
+}
 } // namespace
 
 OnvifQuery::OnvifQuery(QObject *parent) : QObject(parent) {}
@@ -36,15 +85,21 @@ bool OnvifQuery::setData(const QByteArray &xml, const QString &fileName)
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        bytes = file.readAll();
+        bytes = file.read(qint64(kMaxBytes) + 1);
         if (bytes.isEmpty())
             return false;
     }
+    document_ = QDomDocument();
+    if (bytes.size() > kMaxBytes)
+        return false;
     bytes.replace("%20", " ");
     data_ = bytes;
-    document_ = QDomDocument();
-    if (!document_.setContent(data_, false))
+    if (!withinBounds(data_))
         return false;
+    if (!document_.setContent(data_, false)) {
+        document_ = QDomDocument();
+        return false;
+    }
 
     QMap<QString, QString> declared;
     const QDomNamedNodeMap attributes = document_.documentElement().attributes();
@@ -392,6 +447,34 @@ QString OnvifQuery::getValueBetween(const QString &name) const
     if (start >= end)
         return QStringLiteral("-1");
     return QString::fromUtf8(data_.mid(start, end - start));
+}
+
+QString OnvifQuery::getBodyElementName() const
+{
+    const QDomElement body = childNamed(document_.documentElement(), QStringLiteral("Body"));
+    return localName(body.firstChildElement());
+}
+
+bool OnvifQuery::getFault(QString &code, QString &reason) const
+{
+    const QDomElement body = childNamed(document_.documentElement(), QStringLiteral("Body"));
+    const QDomElement fault = childNamed(body, QStringLiteral("Fault"));
+    if (fault.isNull())
+        return false;
+    // SOAP 1.2: Code/Value with nested Subcode/Value, Reason/Text; SOAP 1.1:
+    // faultcode and faultstring.
+    code = childText(fault, QStringLiteral("faultcode"));
+    for (QDomElement level = childNamed(fault, QStringLiteral("Code")); !level.isNull();
+         level = childNamed(level, QStringLiteral("Subcode"))) {
+        const QString value = childText(level, QStringLiteral("Value"));
+        if (!value.isEmpty())
+            code = value;
+    }
+    reason = childText(fault, QStringLiteral("faultstring"));
+    const QString text = childText(childNamed(fault, QStringLiteral("Reason")), QStringLiteral("Text"));
+    if (!text.isEmpty())
+        reason = text;
+    return true;
 }
 
 void OnvifQuery::fixAddr(QString &addr)

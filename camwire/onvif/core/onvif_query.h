@@ -4,6 +4,10 @@
 // `setData` parses it without namespace processing and learns which prefix
 // the root element declares for each namespace of interest; the readers then
 // find elements by qualified name (prefix:Name) and fill service records.
+// Answers come from the network, from anyone: before the tree is built a
+// streaming pass refuses what is too large, nested too deep for the
+// recursive tree builder, or carries a document type declaration (which SOAP
+// forbids and whose entities could nest further).
 // Made for one answer, on the caller's stack; the thread that made it.
 
 #include <QByteArray>
@@ -22,12 +26,17 @@ class CAMWIRE_EXPORT OnvifQuery : public QObject
     Q_OBJECT
 
   public:
+    // Far above any real answer (SOAP answers nest some fifteen levels), far
+    // below what overflows a thread's stack.
+    static constexpr int kMaxDepth = 100;
+    static constexpr int kMaxBytes = 2 * 1024 * 1024;
+
     explicit OnvifQuery(QObject *parent = nullptr);
     ~OnvifQuery() override;
 
     // The answer is `xml`, or the file `fileName` when that is not empty.
     // Every "%20" becomes a blank before parsing. False when nothing could be
-    // read or the bytes are no XML.
+    // read, the bytes are no well-formed XML, or they exceed the bounds above.
     bool setData(const QByteArray &xml, const QString &fileName);
 
     void getProbeMatch(OnvifDeviceInfo &info, const QString &sender) const;
@@ -44,6 +53,12 @@ class CAMWIRE_EXPORT OnvifQuery : public QObject
     QList<OnvifPresetInfo> getPresets() const;
     OnvifEventInfo getEventInfo() const;
     QString getAddress() const;
+    // Local name of the first element inside the SOAP Body (a response such
+    // as "SetNTPResponse", or "Fault"); empty when there is none.
+    QString getBodyElementName() const;
+    // True when the Body holds a SOAP Fault (1.2 or 1.1); `code` gets its
+    // most specific code and `reason` its text.
+    bool getFault(QString &code, QString &reason) const;
 
     // Text of the first element tagged prefix:name, or empty.
     QString getElementText(const QString &name, const QString &prefix) const;

@@ -18,6 +18,17 @@ QNetworkAccessManager *makeManager(QObject *parent)
     manager->setProxy(QNetworkProxy::NoProxy);
     return manager;
 }
+
+// The request target a digest answer names: path and query as sent.
+QString digestUri(const QUrl &url)
+{
+    QString uri = url.path(QUrl::FullyEncoded);
+    if (uri.isEmpty())
+        uri = QStringLiteral("/");
+    if (url.hasQuery())
+        uri += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    return uri;
+}
 } // namespace
 
 OnvifRequest::OnvifRequest(QObject *parent)
@@ -95,12 +106,9 @@ QNetworkReply *OnvifRequest::auth(const QString &userName, const QString &userPw
 
     QNetworkRequest request = first->request();
     const QUrl requestUrl = request.url();
-    QString uri = requestUrl.path(QUrl::FullyEncoded);
-    if (uri.isEmpty())
-        uri = QStringLiteral("/");
-    if (requestUrl.hasQuery())
-        uri += QLatin1Char('?') + requestUrl.query(QUrl::FullyEncoded);
-    const OnvifDigestChallenge challenge = onvifParseDigestChallenge(first->rawHeader("WWW-Authenticate"));
+    const QString uri = digestUri(requestUrl);
+    const OnvifDigestChallenge challenge =
+        onvifParseDigestChallenge(onvifChallengeFor(first->rawHeader("WWW-Authenticate"), "Digest"));
     QByteArray host = requestUrl.host(QUrl::FullyEncoded).toUtf8();
     const int port = requestUrl.port(80);
     if (port != 80)
@@ -108,10 +116,7 @@ QNetworkReply *OnvifRequest::auth(const QString &userName, const QString &userPw
     request.setRawHeader("Host", host);
     request.setRawHeader("Authorization",
                          onvifDigestAuthorization(challenge, userName, userPwd, QStringLiteral("POST"), uri));
-    first->deleteLater();
-
-    QNetworkReply *second = syncManager_->post(request, data);
-    return waitFor(second, timeout);
+    return retry(first, request, data, timeout);
 }
 
 QNetworkReply *OnvifRequest::auth(const QString &userName, const QString &userPwd, const QString &url,
@@ -120,26 +125,61 @@ QNetworkReply *OnvifRequest::auth(const QString &userName, const QString &userPw
     return auth(userName, userPwd, url, data, kDefaultTimeoutMs);
 }
 
-void OnvifRequest::post2(const QString &url, const QByteArray &data)
+QNetworkReply *OnvifRequest::getAuthorized(const QString &url, const QString &userName, const QString &userPwd,
+                                           int timeout)
+{
+    QNetworkReply *first = get(url, timeout);
+    if (!first || !first->isFinished() || first->error() != QNetworkReply::AuthenticationRequiredError)
+        return first;
+    const QByteArray offered = first->rawHeader("WWW-Authenticate");
+    const QByteArray digest = onvifChallengeFor(offered, "Digest");
+    QByteArray authorization;
+    if (!digest.isEmpty()) {
+        authorization = onvifDigestAuthorization(onvifParseDigestChallenge(digest), userName, userPwd,
+                                                 QStringLiteral("GET"), digestUri(first->request().url()));
+    } else if (!onvifChallengeFor(offered, "Basic").isEmpty()) {
+        authorization = onvifBasicAuthorization(userName, userPwd);
+    } else {
+        return first;
+    }
+    QNetworkRequest request = first->request();
+    request.setRawHeader("Authorization", authorization);
+    return retry(first, request, QByteArray(), timeout);
+}
+
+QNetworkReply *OnvifRequest::retry(QNetworkReply *first, const QNetworkRequest &request, const QByteArray &data,
+                                   int timeout)
+{
+    const bool isGet = first->operation() == QNetworkAccessManager::GetOperation;
+    first->deleteLater();
+    QNetworkReply *second = isGet ? syncManager_->get(request) : syncManager_->post(request, data);
+    return waitFor(second, timeout);
+}
+
+QNetworkReply *OnvifRequest::post2(const QString &url, const QByteArray &data)
 {
     if (url.isEmpty() || data.isEmpty())
-        return;
+        return nullptr;
     QNetworkRequest request;
     initRequest(request, url);
-    asyncManager_->post(request, data);
+    QNetworkReply *reply = asyncManager_->post(request, data);
     emit sendData(data, url);
+    return reply;
 }
 
 void OnvifRequest::finished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
-        return;
-    const QByteArray data = reply->readAll();
-    if (data.isEmpty())
-        return;
-    emit receiveData(data);
-    OnvifQuery query;
-    if (query.setData(data, QString()))
-        emit receiveEvent(query.getEventInfo());
+    bool readable = false;
+    if (reply->error() == QNetworkReply::NoError) {
+        const QByteArray data = reply->readAll();
+        if (!data.isEmpty()) {
+            emit receiveData(data);
+            OnvifQuery query;
+            readable = query.setData(data, QString());
+            if (readable)
+                emit receiveEvent(query.getEventInfo());
+        }
+    }
+    emit asyncFinished(reply, readable);
 }

@@ -3,9 +3,11 @@
 // HTTP transport of the ONVIF service layer: posts SOAP 1.2 envelopes to one
 // device's service addresses and waits for the answer under a time-out (a
 // local event loop in the calling thread), retries a POST once with HTTP
-// digest authentication when the device answers 401, and posts
-// asynchronously for the event service, turning each answer into an event
-// record.
+// digest authentication (a GET with Digest or Basic) when the device answers
+// 401, and posts asynchronously for the event service, turning each answer
+// into an event record. Credentials only ever go into the Authorization
+// header of that one retry, never to Qt's credential cache, which would add
+// them to later requests on its own.
 //
 // Thread: an OnvifRequest and everything it sends live in the thread that
 // created it (the ONVIF command thread); the synchronous calls run a nested
@@ -51,9 +53,15 @@ class CAMWIRE_EXPORT OnvifRequest : public QObject
     QNetworkReply *auth(const QString &userName, const QString &userPwd, const QString &url, const QByteArray &data,
                         int timeout);
     QNetworkReply *auth(const QString &userName, const QString &userPwd, const QString &url, const QByteArray &data);
-    // Asynchronous POST; answers arrive at `finished`. Nothing happens when
-    // url or data is empty.
-    void post2(const QString &url, const QByteArray &data);
+    // GET; when the device answers 401, one retry answering its challenge:
+    // Digest when it offers Digest (also beside Basic), else Basic. The
+    // second answer is returned whatever it is.
+    QNetworkReply *getAuthorized(const QString &url, const QString &userName, const QString &userPwd, int timeout);
+    // Asynchronous POST; answers arrive at `finished`. Nothing happens, and
+    // null is returned, when url or data is empty; otherwise the running
+    // reply (owned by the transport, released after `finished`), so that the
+    // caller can tell its answer from others and abort it.
+    QNetworkReply *post2(const QString &url, const QByteArray &data);
     void finished(QNetworkReply *reply);
 
   signals:
@@ -63,9 +71,16 @@ class CAMWIRE_EXPORT OnvifRequest : public QObject
     void receiveData(const QByteArray &data);
     // The event record read from such an answer (empty fields when it holds none).
     void receiveEvent(const OnvifEventInfo &event);
+    // Last for every answer to post2, also a failed or aborted one: the reply
+    // (already released with deleteLater; for comparison only) and whether
+    // it was an error-free answer that parsed.
+    void asyncFinished(QNetworkReply *reply, bool readable);
 
   private:
     QNetworkReply *waitFor(QNetworkReply *reply, int timeout);
+    // Releases the first reply and sends `request` (its request with the
+    // Authorization added) the same way, waiting as getData does.
+    QNetworkReply *retry(QNetworkReply *first, const QNetworkRequest &request, const QByteArray &data, int timeout);
 
     QNetworkAccessManager *syncManager_;
     QNetworkAccessManager *asyncManager_;

@@ -13,44 +13,36 @@ bool OnvifBase::getCapabilities()
     // The one template sent without a Security header: devices answer it
     // before log-in.
     const QString body = loadRequest(QStringLiteral("GetCapabilities.xml"), QString());
-    QByteArray answer;
+    OnvifQuery answer;
     if (!OnvifServiceCall::post(device, device->onvifAddr, body, 1500, QStringLiteral("获取能力文件"), answer))
         return false;
-    OnvifQuery query;
-    if (query.setData(answer, QString())) {
-        const OnvifServiceAddr addrs = query.getCapabilities();
-        device->mediaAddr = addrs.media;
-        device->ptzAddr = addrs.ptz;
-    }
+    const OnvifServiceAddr addrs = answer.getCapabilities();
+    device->mediaAddr = addrs.media;
+    device->ptzAddr = addrs.ptz;
     return true;
 }
 
 bool OnvifBase::getServices()
 {
     const QString body = loadRequest(QStringLiteral("GetServices.xml"), device->getSecurityHeader());
-    QByteArray answer;
+    OnvifQuery answer;
     if (!OnvifServiceCall::post(device, device->onvifAddr, body, 1500, QStringLiteral("获取服务文件"), answer))
         return false;
-    OnvifQuery query;
-    if (query.setData(answer, QString())) {
-        const OnvifServiceAddr addrs = query.getServices();
-        device->mediaAddr = addrs.media;
-        device->ptzAddr = addrs.ptz;
-        device->imageAddr = addrs.imaging;
-        device->eventAddr = addrs.events;
-    }
+    const OnvifServiceAddr addrs = answer.getServices();
+    device->mediaAddr = addrs.media;
+    device->ptzAddr = addrs.ptz;
+    device->imageAddr = addrs.imaging;
+    device->eventAddr = addrs.events;
     return true;
 }
 
 bool OnvifBase::getDeviceInfo(OnvifDeviceInfo &deviceInfo)
 {
     const QString body = buildEnvelope(device->getSecurityHeader(), QStringLiteral("GetDeviceInformation"), true);
-    QByteArray answer;
+    OnvifQuery answer;
     if (!OnvifServiceCall::post(device, device->onvifAddr, body, 1500, QStringLiteral("获取设备信息"), answer))
         return false;
-    OnvifQuery query;
-    if (query.setData(answer, QString()))
-        query.getDeviceInfo(deviceInfo);
+    answer.getDeviceInfo(deviceInfo);
     return true;
 }
 
@@ -59,13 +51,10 @@ QList<OnvifProfileInfo> OnvifBase::getProfiles()
     if (device->mediaAddr.isEmpty())
         return {};
     const QString body = loadRequest(QStringLiteral("GetProfiles.xml"), device->getSecurityHeader());
-    QByteArray answer;
+    OnvifQuery answer;
     if (!OnvifServiceCall::post(device, device->mediaAddr, body, 4500, QStringLiteral("获取媒体文件"), answer))
         return {};
-    OnvifQuery query;
-    if (!query.setData(answer, QString()))
-        return {};
-    const QList<OnvifProfileInfo> profiles = query.getProfiles();
+    const QList<OnvifProfileInfo> profiles = answer.getProfiles();
     if (!profiles.isEmpty())
         device->profileToken = profiles.first().token;
     return profiles;
@@ -76,11 +65,8 @@ QString OnvifBase::getStreamUri(const QString &profileToken)
     if (device->mediaAddr.isEmpty())
         return QString();
     const QString body = loadRequest(QStringLiteral("GetStreamUri.xml"), device->getSecurityHeader(), {profileToken});
-    QByteArray answer;
-    if (OnvifServiceCall::post(device, device->mediaAddr, body, 1500, QStringLiteral("获取视频地址"), answer)) {
-        OnvifQuery query;
-        if (query.setData(answer, QString()))
-            device->streamUri = query.getStreamUri();
-    }
+    OnvifQuery answer;
+    if (OnvifServiceCall::post(device, device->mediaAddr, body, 1500, QStringLiteral("获取视频地址"), answer))
+        device->streamUri = answer.getStreamUri();
     return device->streamUri;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "onvif_devicemgmt_device.h"
+#include "onvif_query.h"
 #include "onvif_request.h"
 #include "onvif_text.h"
 
@@ -30,24 +31,34 @@ void setExchangeTap(ExchangeTap tap)
 }
 
 bool post(OnvifDevice *device, const QString &address, const QString &body, int timeoutMs, const QString &flag,
-          QByteArray &answer)
+          OnvifQuery &answer)
 {
-    answer.clear();
     if (address.isEmpty() || body.isEmpty())
         return false;
     tap(address, timeoutMs, flag);
     QNetworkReply *reply = device->requestObject()->post(address, body.toUtf8(), timeoutMs);
-    return device->checkData(reply, answer, flag);
+    QByteArray bytes;
+    if (!device->checkData(reply, bytes, flag) || !answer.setData(bytes, QString()))
+        return false;
+    QString code;
+    QString reason;
+    if (answer.getFault(code, reason)) {
+        device->reportError(flag, code, reason);
+        return false;
+    }
+    return true;
 }
 
-bool get(OnvifDevice *device, const QString &url, const QString &address, int timeoutMs, const QString &flag,
-         QByteArray &answer)
+bool get(OnvifDevice *device, const QString &url, int timeoutMs, const QString &flag, const QString &userName,
+         const QString &userPwd, QByteArray &answer)
 {
     answer.clear();
     if (url.isEmpty())
         return false;
-    tap(address, timeoutMs, flag);
-    QNetworkReply *reply = device->requestObject()->get(url, timeoutMs);
+    tap(url, timeoutMs, flag);
+    OnvifRequest *request = device->requestObject();
+    QNetworkReply *reply =
+        userName.isEmpty() ? request->get(url, timeoutMs) : request->getAuthorized(url, userName, userPwd, timeoutMs);
     return device->checkData(reply, answer, flag);
 }
 

@@ -1,7 +1,6 @@
 #include "onvif_devicemgmt_device.h"
 
 #include <QNetworkReply>
-#include <QUrl>
 
 #include "onvif_devicemgmt_base.h"
 #include "onvif_devicemgmt_other.h"
@@ -12,28 +11,6 @@
 #include "onvif_request.h"
 #include "onvif_soap.h"
 #include "onvif_snapshot.h"
-
-namespace
-{
-
-// Qt writes the request URL into the error text of a failed transfer; the
-// snapshot download carries the device's credentials in it, so the text is
-// cleared of them before it leaves in a signal.
-QString errorTextWithoutCredentials(QNetworkReply *reply, const QString &password)
-{
-    QString text = reply->errorString();
-    const QUrl url = reply->request().url();
-    if (url.userInfo().isEmpty())
-        return text;
-    const QString bare = url.toString(QUrl::RemoveUserInfo);
-    for (const QString &form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
-        text.replace(form, bare);
-    if (!password.isEmpty())
-        text.replace(password, QStringLiteral("***"));
-    return text;
-}
-
-} // namespace
 
 OnvifDevice::OnvifDevice()
     : QObject(nullptr), userName(OnvifServiceSettings::defaultUserName()),
@@ -98,13 +75,17 @@ bool OnvifDevice::checkData(QNetworkReply *reply, QByteArray &data, const QStrin
 {
     if (!reply)
         return false;
-    data = reply->readAll();
     reply->deleteLater();
+    // Still arriving at the time-out: the bytes so far are a cut-off answer
+    // (a picture missing its lower half, a truncated SOAP body), never the
+    // answer. Releasing the reply cancels the transfer.
+    if (!reply->isFinished()) {
+        data.clear();
+        return false;
+    }
+    data = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
-        emit receiveError(QStringLiteral("%1 -> 错误标识: %2  错误信息: %3")
-                              .arg(flag)
-                              .arg(int(reply->error()))
-                              .arg(errorTextWithoutCredentials(reply, userPwd)));
+        reportError(flag, QString::number(int(reply->error())), reply->errorString());
         return false;
     }
     if (data.isEmpty())
@@ -113,6 +94,11 @@ bool OnvifDevice::checkData(QNetworkReply *reply, QByteArray &data, const QStrin
     if (flag != QStringLiteral("收到截图"))
         emit receiveData(data);
     return true;
+}
+
+void OnvifDevice::reportError(const QString &flag, const QString &id, const QString &text)
+{
+    emit receiveError(QStringLiteral("%1 -> 错误标识: %2  错误信息: %3").arg(flag, id, text));
 }
 
 OnvifDeviceInfo OnvifDevice::getDeviceInfo()

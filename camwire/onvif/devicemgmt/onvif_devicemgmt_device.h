@@ -68,9 +68,12 @@ class CAMWIRE_EXPORT OnvifDevice : public QObject
     void setDeviceInfo(const OnvifDeviceInfo &deviceInfo);
 
     // Reads all bytes of the reply into data and releases the reply; reports
-    // a transport or HTTP error with the operation's flag. True for an
-    // error-free, non-empty answer.
+    // a transport or HTTP error with the operation's flag. True for a whole
+    // (not cut off by the time-out), error-free, non-empty answer.
     bool checkData(QNetworkReply *reply, QByteArray &data, const QString &flag);
+    // receiveError with the text every failed operation reports: its flag,
+    // the error's identifier and its message.
+    void reportError(const QString &flag, const QString &id, const QString &text);
 
     OnvifDeviceInfo getDeviceInfo();
     bool getServices();

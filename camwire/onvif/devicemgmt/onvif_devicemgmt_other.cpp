@@ -11,19 +11,21 @@
 
 OnvifOther::OnvifOther(OnvifDevice *device) : QObject(device), device(device) {}
 
-QString OnvifOther::request(const QString &text, const QString &keys, const QString &flag, bool isName, bool exactTag)
+bool OnvifOther::exchange(const QString &text, const QString &flag, bool isName, OnvifQuery &answer)
 {
-    if (text.isEmpty() || keys.isEmpty())
-        return QString();
+    if (text.isEmpty())
+        return false;
     const QString envelope = buildEnvelope(device->getSecurityHeader(), text, isName);
     // Imaging values go to the imaging service, everything else to the
     // device service.
     const QString address = flag.contains(QStringLiteral("图片")) ? device->imageAddr : device->onvifAddr;
-    QByteArray answer;
-    if (!OnvifServiceCall::post(device, address, envelope, 2000, flag, answer))
-        return QString();
+    return OnvifServiceCall::post(device, address, envelope, 2000, flag, answer);
+}
+
+QString OnvifOther::request(const QString &text, const QString &keys, const QString &flag, bool isName, bool exactTag)
+{
     OnvifQuery query;
-    if (!query.setData(answer, QString()))
+    if (keys.isEmpty() || !exchange(text, flag, isName, query))
         return QString();
 
     const QStringList keyList = keys.split(QLatin1Char('|'));
@@ -40,7 +42,10 @@ QString OnvifOther::request(const QString &text, const QString &keys, const QStr
 
 bool OnvifOther::set(const QString &body, const QString &response, const QString &flag)
 {
-    return request(body, response, flag, false, false).contains(response);
+    // The device answers a change it made with the response element;
+    // anything else that parses (another operation's answer) changed nothing.
+    OnvifQuery answer;
+    return exchange(body, flag, false, answer) && answer.getBodyElementName() == response;
 }
 
 QString OnvifOther::systemReboot()

@@ -54,8 +54,11 @@ class OnvifOther : public QObject
     // text: the operation's name (isName) or a whole body; keys: names
     // separated by "|". The result lists "key:value" items two blanks apart.
     QString request(const QString &text, const QString &keys, const QString &flag, bool isName, bool exactTag);
-    // A setting: true when the answer passed and parsed, which the result
-    // shows by holding the name of the response element (its first key).
+    // Posts the envelope of `text` (see request) and reads the answer; false
+    // for an empty text or a failed exchange.
+    bool exchange(const QString &text, const QString &flag, bool isName, OnvifQuery &answer);
+    // A setting: true when the answer passed the exchange and its Body holds
+    // the response element `response`.
     bool set(const QString &body, const QString &response, const QString &flag);
 
     OnvifDevice *device;

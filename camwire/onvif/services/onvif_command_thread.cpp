@@ -58,32 +58,40 @@ void OnvifThread::run()
     while (!stopped) {
         // One posted `work` at a time: a long SOAP wait in the queue's thread
         // must not pile up calls behind it.
-        if (!busy && !workPosted.exchange(true))
+        bool post = false;
+        {
+            QMutexLocker lock(&mutex);
+            if (!busy && !workPosted) {
+                workPosted = true;
+                post = true;
+            }
+        }
+        if (post)
             QMetaObject::invokeMethod(
                 this, [this] { work(); }, Qt::QueuedConnection);
         msleep(100);
     }
     stopped = false;
-    busy = false;
+    // The busy flag stays with `work`, which alone knows when a command ends.
+    QMutexLocker lock(&mutex);
+    workPosted = false;
 }
 
 void OnvifThread::work()
 {
-    workPosted = false;
-    busy = true;
     Command command;
-    bool have = false;
     {
         QMutexLocker lock(&mutex);
-        if (!queue.isEmpty()) {
-            command = queue.takeFirst();
-            have = true;
-        }
+        workPosted = false;
+        // Inside a running command's wait: that command ends first.
+        if (busy || queue.isEmpty())
+            return;
+        busy = true;
+        command = queue.takeFirst();
     }
-    if (have) {
-        OnvifDevice *device = deviceFor(command.deviceData);
-        runCommand(device, command.cmd, command.data.toList());
-    }
+    OnvifDevice *device = deviceFor(command.deviceData);
+    runCommand(device, command.cmd, command.data.toList());
+    QMutexLocker lock(&mutex);
     busy = false;
 }
 

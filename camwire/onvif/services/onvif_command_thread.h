@@ -11,6 +11,13 @@
 // every device object and every SOAP exchange, runs in the thread the
 // OnvifThread object belongs to, which must run a Qt event loop. Devices are
 // made, used and deleted there only.
+//
+// One command at a time: a command waits for its answers in a local event
+// loop, which also delivers queued calls, so a `work` may arrive while a
+// command runs. The busy and posted flags change together under the mutex,
+// and a `work` arriving while a command runs returns at once; the next
+// command starts only after the running one has ended (a "remove" never
+// deletes a device under a command that uses it).
 
 #include <QImage>
 #include <QList>
@@ -71,10 +78,11 @@ class CAMWIRE_EXPORT OnvifThread : public QThread
     void runCommand(OnvifDevice *device, const QString &cmd, const QVariantList &args);
     void removeDevice(OnvifDevice *device);
 
+    // Guards the queue and the two flags after it.
     mutable QMutex mutex;
     std::atomic<bool> stopped{false};
-    std::atomic<bool> busy{false};
-    std::atomic<bool> workPosted{false};
+    bool busy = false;
+    bool workPosted = false;
     QList<Command> queue;
     // Touched only in the queue's own thread.
     QList<OnvifDevice *> deviceList;

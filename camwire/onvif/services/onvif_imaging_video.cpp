@@ -10,12 +10,9 @@ void OnvifVideo::getImageOption(const QString &videoSource, OnvifImageSetting &i
     if (device->imageAddr.isEmpty())
         return;
     const QString body = loadRequest(QStringLiteral("GetOptions.xml"), device->getSecurityHeader(), {videoSource});
-    QByteArray answer;
-    if (!OnvifServiceCall::post(device, device->imageAddr, body, 1500, QStringLiteral("获取参数范围"), answer))
-        return;
-    OnvifQuery query;
-    if (query.setData(answer, QString()))
-        query.getImageOption(imageSetting);
+    OnvifQuery answer;
+    if (OnvifServiceCall::post(device, device->imageAddr, body, 1500, QStringLiteral("获取参数范围"), answer))
+        answer.getImageOption(imageSetting);
 }
 
 void OnvifVideo::getImageSetting(const QString &videoSource, OnvifImageSetting &imageSetting)
@@ -24,10 +21,7 @@ void OnvifVideo::getImageSetting(const QString &videoSource, OnvifImageSetting &
         return;
     const QString body =
         loadRequest(QStringLiteral("GetImagingSettings.xml"), device->getSecurityHeader(), {videoSource});
-    QByteArray answer;
-    if (!OnvifServiceCall::post(device, device->imageAddr, body, 1500, QStringLiteral("获取图片参数"), answer))
-        return;
-    OnvifQuery query;
-    if (query.setData(answer, QString()))
-        query.getImageSetting(imageSetting);
+    OnvifQuery answer;
+    if (OnvifServiceCall::post(device, device->imageAddr, body, 1500, QStringLiteral("获取图片参数"), answer))
+        answer.getImageSetting(imageSetting);
 }

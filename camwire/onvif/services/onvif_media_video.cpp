@@ -11,13 +11,10 @@ QList<OnvifVideoSource> OnvifVideo::getVideoSources()
     if (device->mediaAddr.isEmpty())
         return {};
     const QString body = loadRequest(QStringLiteral("GetVideoSources.xml"), device->getSecurityHeader());
-    QByteArray answer;
+    OnvifQuery answer;
     if (!OnvifServiceCall::post(device, device->mediaAddr, body, 1500, QStringLiteral("获取视频配置"), answer))
         return {};
-    OnvifQuery query;
-    if (!query.setData(answer, QString()))
-        return {};
-    return query.getVideoSources();
+    return answer.getVideoSources();
 }
 
 bool OnvifVideo::setImageSetting(const QString &, const OnvifImageSetting &)

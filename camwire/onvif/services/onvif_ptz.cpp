@@ -41,13 +41,10 @@ QList<OnvifPresetInfo> OnvifPtz::getPresets(const QString &profileToken)
     if (device->ptzAddr.isEmpty())
         return {};
     const QString body = loadRequest(QStringLiteral("PtzGetPresets.xml"), device->getSecurityHeader(), {profileToken});
-    QByteArray answer;
+    OnvifQuery answer;
     if (!OnvifServiceCall::post(device, device->ptzAddr, body, 3500, QStringLiteral("获取预置位"), answer))
         return {};
-    OnvifQuery query;
-    if (!query.setData(answer, QString()))
-        return {};
-    return query.getPresets();
+    return answer.getPresets();
 }
 
 bool OnvifPtz::ptzControl(uchar type, const QString &profileToken, double x, double y, double z)
@@ -61,7 +58,7 @@ bool OnvifPtz::ptzControl(uchar type, const QString &profileToken, double x, dou
     else if (move.templateName != QLatin1String("PtzStop"))
         values << OnvifBodies::formatNumber(x) << OnvifBodies::formatNumber(y);
     const QString body = loadRequest(move.templateName + QLatin1String(".xml"), device->getSecurityHeader(), values);
-    QByteArray answer;
+    OnvifQuery answer;
     return OnvifServiceCall::post(device, device->ptzAddr, body, 1500, move.flag, answer);
 }
 
@@ -104,6 +101,6 @@ bool OnvifPtz::ptzPreset(uchar type, const QString &profileToken, const QString 
         return false;
     }
     const QString body = loadRequest(templateName + QLatin1String(".xml"), device->getSecurityHeader(), values);
-    QByteArray answer;
+    OnvifQuery answer;
     return OnvifServiceCall::post(device, device->ptzAddr, body, 1500, flag, answer);
 }

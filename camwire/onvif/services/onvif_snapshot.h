@@ -2,9 +2,12 @@
 #define CAMWIRE_ONVIF_SNAPSHOT_H
 
 // OnvifSnap: asks an ONVIF device's media service for the snapshot address
-// and downloads the picture, answering the camera's HTTP authentication with
-// the device's credentials. The credentials go into the download request
-// only, never into a stored or returned address, a signal or a log line.
+// and downloads the picture. A picture on the device's own host and port
+// (the address it was reached at) is fetched answering its HTTP challenge
+// with the device's credentials, Digest when offered; a picture elsewhere is
+// fetched without them. The credentials go into that one retry only, never
+// into a stored or returned address, Qt's credential cache, a signal or a
+// log line.
 // Used only by its OnvifDevice, in the thread that runs the ONVIF commands;
 // every call waits for the answer.
 

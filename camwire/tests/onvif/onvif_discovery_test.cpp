@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -185,6 +186,39 @@ TEST_P(OnvifDiscoveryVariants, ReadsXAddrs)
 
 INSTANTIATE_TEST_SUITE_P(Table, OnvifDiscoveryVariants, testing::ValuesIn(kVariants),
                          [](const testing::TestParamInfo<VariantCase> &info) { return std::string(info.param.name); });
+
+// Anyone on the network may send the searcher a datagram. One deeply nested
+// datagram of 64 KB (21 000 open elements) overflowed a parse on a thread
+// with a 4 MB stack; the searcher here runs on a 2 MB one, refuses the
+// datagram and still reports the camera that answers after it.
+TEST_F(OnvifDiscoveryTest, ADeeplyNestedDatagramIsRefusedAndTheSearchGoesOn)
+{
+    std::string deep;
+    while (deep.size() + 3 <= 65000)
+        deep += "<a>";
+    responder.setAnswers({deep, FakeWsDiscovery::probeMatch("http://198.18.0.2/onvif/device_service", "")});
+    QThread thread;
+    thread.setStackSize(2 * 1024 * 1024);
+    thread.start();
+    auto *search = new OnvifSearch();
+    search->moveToThread(&thread);
+    QList<OnvifDeviceInfo> found;
+    QObject::connect(search, &OnvifSearch::receiveDevice, &receiver,
+                     [&found](const OnvifDeviceInfo &info) { found.append(info); });
+    bool started = false;
+    QMetaObject::invokeMethod(
+        search, [&] { started = search->search(kLocal); }, Qt::BlockingQueuedConnection);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(responder.waitForProbes(4, 10000));
+    EXPECT_TRUE(processEventsUntil([&] { return !found.isEmpty(); }, 10000));
+    processEventsUntil([] { return false; }, 400);
+    QMetaObject::invokeMethod(
+        search, [search] { delete search; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].onvifAddr, "http://198.18.0.2/onvif/device_service");
+}
 
 TEST(OnvifManagerThread, NotIPv4LocalAddressStartsNothing)
 {

@@ -1,6 +1,8 @@
 // Reply readers: canned answers of ONVIF devices in, records out.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "onvif_query.h"
 
 namespace
@@ -100,6 +102,65 @@ TEST(OnvifQuery, NotXmlFails)
     EXPECT_FALSE(query.setData("not <xml", QString()));
     EXPECT_FALSE(query.setData(QByteArray(), QString()));
     EXPECT_FALSE(query.setData(answer(""), "/nonexistent/answer.xml"));
+}
+
+// ---- hostile answers ----
+
+QByteArray nested(int depth, bool closed)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?>";
+    for (int i = 0; i < depth; ++i)
+        xml += "<a>";
+    if (closed) {
+        for (int i = 0; i < depth; ++i)
+            xml += "</a>";
+    }
+    return xml;
+}
+
+struct HostileCase {
+    const char *name;
+    QByteArray xml;
+    bool accepted;
+};
+
+const HostileCase kHostileCases[] = {
+    {"nested_to_the_limit", nested(OnvifQuery::kMaxDepth, true), true},
+    {"one_level_deeper", nested(OnvifQuery::kMaxDepth + 1, true), false},
+    {"two_thousand_levels", nested(2000, true), false},
+    {"at_the_size_limit", "<a>" + QByteArray(OnvifQuery::kMaxBytes - 7, 'x') + "</a>", true},
+    {"over_the_size_limit", "<a>" + QByteArray(OnvifQuery::kMaxBytes - 6, 'x') + "</a>", false},
+    {"document_type_declaration", "<!DOCTYPE a [<!ENTITY e \"<b><b><b/></b></b>\">]><a>&e;</a>", false},
+};
+
+class HostileAnswers : public testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P(HostileAnswers, AreRefusedBeforeTheTreeIsBuilt)
+{
+    const HostileCase &c = GetParam();
+    OnvifQuery query;
+    EXPECT_EQ(query.setData(c.xml, QString()), c.accepted);
+    EXPECT_EQ(query.document().isNull(), !c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileAnswers, testing::ValuesIn(kHostileCases),
+                         [](const testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+// Sixty thousand open elements overflow the stack of a recursive parse. Read
+// in a child process, so that a parse that is not bounded fails this test
+// instead of ending the whole run.
+TEST(OnvifQuery, SixtyThousandLevelsEndNoProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray deep = nested(60000, false);
+    EXPECT_EXIT(
+        {
+            OnvifQuery query;
+            std::_Exit(query.setData(deep, QString()) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(OnvifQuery, PrefixesComeFromTheRoot)

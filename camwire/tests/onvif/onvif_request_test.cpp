@@ -136,6 +136,49 @@ TEST_F(OnvifRequestTest, WsSecurityTokenIsAccepted)
     EXPECT_FALSE(got[1].wsSecurityOk);
 }
 
+// The camera finds the token's parts by namespace: elements of the right
+// names in another namespace are no token.
+TEST_F(OnvifRequestTest, TheCameraReadsTheTokenByNamespace)
+{
+    struct Case {
+        const char *name;
+        QString from;
+        QString to;
+        bool accepted;
+    };
+    const QString secext = QStringLiteral("\"http://docs.oasis-open.org/wss/2004/01/"
+                                          "oasis-200401-wss-wssecurity-secext-1.0.xsd\"");
+    const Case cases[] = {
+        {"as_built", QString(), QString(), true},
+        {"prefixed", QStringLiteral("<Security s:mustUnderstand=\"1\" xmlns="),
+         QStringLiteral("<wsse:Security s:mustUnderstand=\"1\" xmlns:wsse=") + secext + QStringLiteral(" xmlns="),
+         true},
+        {"username_in_no_namespace", QStringLiteral("<Username>"), QStringLiteral("<Username xmlns=\"\">"), false},
+        {"created_in_secext",
+         QStringLiteral("<Created xmlns=\"http://docs.oasis-open.org/wss/2004/01/"
+                        "oasis-200401-wss-wssecurity-utility-1.0.xsd\">"),
+         QStringLiteral("<Created>"), false},
+        {"security_in_another_namespace", secext, QStringLiteral("\"urn:example:other\""), false},
+    };
+    server.setAuth(FakeOnvifAuth::WsSecurity, "admin", "pw");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString header = buildSecurityHeader(buildUsernameToken("admin", "pw"));
+        if (!c.from.isEmpty()) {
+            ASSERT_TRUE(header.contains(c.from));
+            header.replace(c.from, c.to);
+            if (header.contains(QStringLiteral("<wsse:Security")))
+                header.replace(QStringLiteral("</Security>"), QStringLiteral("</wsse:Security>"));
+        }
+        server.clearReceived();
+        auto reply = own(transport.post(url, request(header), 5000));
+        ASSERT_TRUE(reply && reply->isFinished());
+        ASSERT_EQ(server.receivedCount(), 1u);
+        EXPECT_EQ(server.received()[0].wsSecurityOk, c.accepted);
+        EXPECT_EQ(reply->error() == QNetworkReply::NoError, c.accepted);
+    }
+}
+
 struct AuthCase {
     const char *name;
     FakeOnvifAuth auth;

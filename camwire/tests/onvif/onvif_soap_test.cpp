@@ -155,6 +155,36 @@ INSTANTIATE_TEST_SUITE_P(Table, DigestChallenge, testing::ValuesIn(kChallenges),
                              return std::string(info.param.name);
                          });
 
+// Devices that offer several schemes send one WWW-Authenticate header each;
+// they arrive joined with ", ".
+TEST(OnvifDigest, PicksOneSchemesChallengeOutOfSeveral)
+{
+    struct Case {
+        const char *name;
+        QByteArray header;
+        QByteArray digest;
+        QByteArray basic;
+    };
+    const Case cases[] = {
+        {"digest_only", "Digest realm=\"a\", nonce=\"n\"", "Digest realm=\"a\", nonce=\"n\"", ""},
+        {"basic_then_digest", "Basic realm=\"b\", Digest realm=\"a\", nonce=\"n, m\", qop=\"auth\"",
+         "Digest realm=\"a\", nonce=\"n, m\", qop=\"auth\"", "Basic realm=\"b\""},
+        {"digest_then_basic", "Digest realm=\"a\", nonce=\"n\", Basic realm=\"b\"", "Digest realm=\"a\", nonce=\"n\"",
+         "Basic realm=\"b\""},
+        {"scheme_word_inside_quotes", "Digest realm=\"x, Basic y\", nonce=\"n\"",
+         "Digest realm=\"x, Basic y\", nonce=\"n\"", ""},
+        {"blanks_around_equals", "Digest realm = \"a\", nonce = n", "Digest realm = \"a\", nonce = n", ""},
+        {"scheme_in_other_case", "DIGEST realm=a, basic", "DIGEST realm=a", "basic"},
+        {"empty", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(onvifChallengeFor(c.header, "Digest"), c.digest);
+        EXPECT_EQ(onvifChallengeFor(c.header, "Basic"), c.basic);
+    }
+    EXPECT_EQ(onvifParseDigestChallenge(onvifChallengeFor(cases[1].header, "Digest")).nonce, "n, m");
+}
+
 QByteArray md5(const QByteArray &text)
 {
     return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();

@@ -1,7 +1,11 @@
 // The ONVIF command queue: one device per service address, commands by
 // name, their results, and "remove" dropping what is still queued.
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVariantList>
+
+#include <chrono>
+#include <thread>
 
 #include "onvif_command_thread.h"
 #include "ops_test_support.h"
@@ -152,4 +156,37 @@ TEST_F(CommandQueueFixture, ThePollingThreadRunsTheCommandsInTheQueuesThread)
     queue.stop();
     queue.wait();
     EXPECT_EQ(queue.devices().first()->thread(), QThread::currentThread());
+}
+
+// A `work` that reaches the queue's thread while a command waits for its
+// answer (in the command's own event loop) runs nothing: a "remove" behind
+// the waiting command must not delete the device under it.
+TEST_F(CommandQueueFixture, AWorkArrivingDuringACommandsWaitRunsNothing)
+{
+    queue.append(data(), QStringLiteral("getServices"));
+    queue.work();
+    ASSERT_EQ(queue.devices().size(), 1);
+    server.setHandler("GetVideoSources", [](const FakeOnvifReceived &) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        FakeOnvifAnswer answer;
+        answer.body = servicesGetVideoSources();
+        return answer;
+    });
+    QSignalSpy results(&queue, &OnvifThread::receiveResult);
+    queue.append(data(), QStringLiteral("getVideoSources"));
+    queue.append(data(), QStringLiteral("remove"));
+    int devicesAfterInnerWork = -1;
+    int pendingAfterInnerWork = -1;
+    QTimer::singleShot(50, &queue, [&] {
+        queue.work();
+        devicesAfterInnerWork = queue.devices().size();
+        pendingAfterInnerWork = queue.pendingCount();
+    });
+    queue.work(); // getVideoSources; the timer fires while it waits
+    ASSERT_EQ(devicesAfterInnerWork, 1) << "the inner work ran the remove";
+    EXPECT_EQ(pendingAfterInnerWork, 1);
+    ASSERT_EQ(results.count(), 1);
+    EXPECT_EQ(results.at(0).at(2).toList().size(), 16);
+    drain();
+    EXPECT_TRUE(queue.devices().isEmpty());
 }

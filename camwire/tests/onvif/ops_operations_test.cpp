@@ -224,11 +224,78 @@ TEST_F(OpsFixture, AnHttpErrorWithAFaultReportsTheOperationAndGivesTheEmptyResul
     EXPECT_TRUE(signalTexts.errors[1].startsWith(QStringLiteral("获取媒体文件 -> 错误标识: ")));
 }
 
-TEST_F(OpsFixture, AGenericAnswerWithoutItsKeysGivesTheFirstKeyAndASettingSucceeds)
+TEST_F(OpsFixture, AGenericAnswerWithoutItsKeysGivesTheFirstKey)
 {
     server.addAnswer("GetNTP", quillet::test::servicesEmptyResponse("tds", "GetNTPResponse"));
     EXPECT_EQ(device->getNtp(), QStringLiteral("DNSname:"));
-    EXPECT_TRUE(device->setNtp(QStringLiteral("pool.example")));
+}
+
+// A SOAP Fault (whatever the HTTP status), an answer that is no XML, and for
+// a setting an answer without its response element are failures; a Fault is
+// reported with the operation's flag.
+TEST_F(OpsFixture, AFaultOrAnUnreadableAnswerIsAFailure)
+{
+    using quillet::test::FakeOnvifAnswer;
+    using quillet::test::FakeOnvifServer;
+    struct Answer {
+        const char *name;
+        int status;
+        std::string body;
+        bool settingsOnly;
+        bool reported;
+    };
+    const std::string fault = FakeOnvifServer::envelope(
+        "<s:Fault><s:Code><s:Value>s:Receiver</s:Value><s:Subcode><s:Value>ter:Action</s:Value></s:Subcode>"
+        "</s:Code><s:Reason><s:Text xml:lang=\"en\">not now</s:Text></s:Reason></s:Fault>");
+    const std::string answer = FakeOnvifServer::envelope("<tds:SetNTPResponse/>");
+    const Answer answers[] = {
+        {"fault_with_200", 200, fault, false, true},
+        {"fault_with_500", 500, fault, false, true},
+        {"not_xml", 200, "OK", false, false},
+        {"cut_short", 200, answer.substr(0, answer.size() / 2), false, false},
+        {"another_response", 200, quillet::test::servicesEmptyResponse("tds", "GetNTPResponse"), true, false},
+    };
+    struct Operation {
+        const char *name;
+        const char *action;
+        bool setting;
+        std::function<bool(OnvifDevice &)> succeeds;
+    };
+    const Operation operations[] = {
+        {"setNtp", "SetNTP", true, [](OnvifDevice &d) { return d.setNtp(QStringLiteral("pool.example")); }},
+        {"setDateTime", "SetSystemDateAndTime", true,
+         [](OnvifDevice &d) { return d.setDateTime(QDateTime::currentDateTimeUtc()); }},
+        {"setImageSetting", "SetImagingSettings", true,
+         [](OnvifDevice &d) { return d.setImageSetting(QStringLiteral("VideoSource_1"), {}); }},
+        {"ptzControl", "ContinuousMove", false,
+         [](OnvifDevice &d) { return d.ptzControl(3, QStringLiteral("Profile_1"), 0.5, 0, 0); }},
+        {"ptzPreset", "GotoPreset", false,
+         [](OnvifDevice &d) { return d.ptzPreset(0, QStringLiteral("Profile_1"), QStringLiteral("1")); }},
+        {"getServices", "GetServices", false,
+         // A refused answer also keeps the addresses learnt before.
+         [](OnvifDevice &d) { return d.getServices() || d.getMediaAddr().isEmpty(); }},
+        {"systemReboot", "SystemReboot", false, [](OnvifDevice &d) { return !d.systemReboot().isEmpty(); }},
+    };
+    discoverServices();
+    for (const Operation &operation : operations) {
+        for (const Answer &a : answers) {
+            if (a.settingsOnly && !operation.setting)
+                continue;
+            SCOPED_TRACE(testing::Message() << operation.name << " answered " << a.name);
+            FakeOnvifAnswer reply;
+            reply.status = a.status;
+            reply.body = a.body;
+            server.addAnswer(operation.action, reply);
+            server.clearReceived();
+            const int errorsBefore = signalTexts.errors.size();
+            EXPECT_FALSE(operation.succeeds(*device));
+            ASSERT_EQ(server.receivedCount(), 1u);
+            EXPECT_EQ(server.received()[0].action, operation.action);
+            EXPECT_EQ(signalTexts.errors.size() > errorsBefore, a.reported);
+        }
+        quillet::test::addServicesAnswers(server);
+        EXPECT_TRUE(operation.succeeds(*device)) << operation.name << " with its own answer";
+    }
 }
 
 TEST_F(OpsFixture, ANewDeviceUsesAdminTheDefaultPasswordSettingAndCst8)

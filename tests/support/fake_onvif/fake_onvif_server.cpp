@@ -20,6 +20,13 @@ namespace quillet::test
 namespace
 {
 constexpr size_t kMaxRequestBytes = 4 * 1024 * 1024;
+const char *const kSoapNamespace = "http://www.w3.org/2003/05/soap-envelope";
+const char *const kSecextNamespace =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
+const char *const kUtilityNamespace =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd";
+const char *const kPasswordDigestType =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordDigest";
 
 std::string lower(std::string text)
 {
@@ -98,6 +105,7 @@ struct FakeOnvifServer::Impl {
     FakeOnvifAuth auth = FakeOnvifAuth::None;
     std::string user = "admin";
     std::string password = "secret";
+    std::string authScope;
     std::string nonce;
     std::string opaque = "5ccc069c403ebaf9f0171e9517f40e41";
     unsigned nonceCount = 0;
@@ -211,6 +219,12 @@ void FakeOnvifServer::setAuth(FakeOnvifAuth auth, const std::string &user, const
     impl_->auth = auth;
     impl_->user = user;
     impl_->password = password;
+}
+
+void FakeOnvifServer::setAuthScope(const std::string &pathPrefix)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->authScope = pathPrefix;
 }
 
 std::vector<FakeOnvifReceived> FakeOnvifServer::received() const
@@ -335,7 +349,8 @@ std::string FakeOnvifServer::Impl::challenge(FakeOnvifAuth mode)
         return "Basic realm=\"fake-onvif\"";
     nonce = "n" + std::to_string(++nonceCount) + "dcd98b7102dd2f0e8b11d0f600bfb0c093";
     std::string value = "Digest realm=\"fake-onvif\", nonce=\"" + nonce + "\"";
-    if (mode == FakeOnvifAuth::Digest || mode == FakeOnvifAuth::DigestNoOpaque || mode == FakeOnvifAuth::AlwaysReject)
+    if (mode == FakeOnvifAuth::Digest || mode == FakeOnvifAuth::DigestNoOpaque || mode == FakeOnvifAuth::AlwaysReject ||
+        mode == FakeOnvifAuth::BasicOrDigest)
         value += ", qop=\"auth\"";
     if (mode == FakeOnvifAuth::DigestQopList)
         value += ", qop=\"auth,auth-int\"";
@@ -375,39 +390,70 @@ bool FakeOnvifServer::Impl::checkDigest(const FakeOnvifReceived &request, FakeOn
 
 bool FakeOnvifServer::Impl::checkWsSecurity(FakeOnvifReceived &request)
 {
-    const std::string &body = request.body;
-    request.wsUserName = fakeElementText(body, "Username");
-    const std::string digest = fakeElementText(body, "Password");
-    request.wsNonce = fakeBase64Decode(fakeElementText(body, "Nonce"));
-    request.wsCreated = fakeElementText(body, "Created");
+    // The token counts only where WS-Security puts it: a UsernameToken in the
+    // secext namespace inside the Security element of the SOAP Header, with
+    // Username, Password and Nonce in secext and Created in the utility
+    // namespace. Elements of the same names elsewhere are not a token.
+    const std::vector<FakeXmlElement> xml = fakeReadXml(request.body);
+    const int envelope = fakeChild(xml, -1, kSoapNamespace, "Envelope");
+    const int header = envelope < 0 ? -1 : fakeChild(xml, envelope, kSoapNamespace, "Header");
+    const int security = header < 0 ? -1 : fakeChild(xml, header, kSecextNamespace, "Security");
+    const int token = security < 0 ? -1 : fakeChild(xml, security, kSecextNamespace, "UsernameToken");
+    if (token < 0)
+        return false;
+    const auto child = [&](const char *ns, const char *name) -> const FakeXmlElement * {
+        const int index = fakeChild(xml, token, ns, name);
+        return index < 0 ? nullptr : &xml[static_cast<size_t>(index)];
+    };
+    const FakeXmlElement *userName = child(kSecextNamespace, "Username");
+    const FakeXmlElement *digest = child(kSecextNamespace, "Password");
+    const FakeXmlElement *nonce = child(kSecextNamespace, "Nonce");
+    const FakeXmlElement *created = child(kUtilityNamespace, "Created");
+    if (!userName || !digest || !nonce || !created)
+        return false;
+    const auto type = digest->attributes.find("Type");
+    if (type == digest->attributes.end() || type->second != kPasswordDigestType)
+        return false;
+    request.wsUserName = userName->text;
+    request.wsNonce = fakeBase64Decode(nonce->text);
+    request.wsCreated = created->text;
     if (request.wsUserName != user || request.wsNonce.empty() || request.wsCreated.empty())
         return false;
-    return fakeBase64Encode(fakeSha1(request.wsNonce + request.wsCreated + password)) == digest;
+    return fakeBase64Encode(fakeSha1(request.wsNonce + request.wsCreated + password)) == digest->text;
 }
 
 FakeOnvifAnswer FakeOnvifServer::Impl::answerFor(FakeOnvifReceived &request)
 {
     request.action = request.method == "GET" ? "GET " + request.path : fakeSoapAction(request.body);
-    const bool isDigestMode = auth == FakeOnvifAuth::Digest || auth == FakeOnvifAuth::DigestNoQop ||
-                              auth == FakeOnvifAuth::DigestNoOpaque || auth == FakeOnvifAuth::DigestQopList;
+    const FakeOnvifAuth mode = request.path.compare(0, authScope.size(), authScope) == 0 ? auth : FakeOnvifAuth::None;
+    const bool isDigestMode = mode == FakeOnvifAuth::Digest || mode == FakeOnvifAuth::DigestNoQop ||
+                              mode == FakeOnvifAuth::DigestNoOpaque || mode == FakeOnvifAuth::DigestQopList;
+    const std::string basic = "Basic " + fakeBase64Encode(user + ":" + password);
     FakeOnvifAnswer unauthorized;
     unauthorized.status = 401;
     unauthorized.body = faultBody("ter:NotAuthorized", "Sender not Authorized");
-    if (auth == FakeOnvifAuth::AlwaysReject || (auth == FakeOnvifAuth::Basic)) {
-        if (auth == FakeOnvifAuth::Basic) {
-            request.httpAuthOk = request.header("authorization") == "Basic " + fakeBase64Encode(user + ":" + password);
-        }
+    if (mode == FakeOnvifAuth::AlwaysReject || mode == FakeOnvifAuth::Basic) {
+        if (mode == FakeOnvifAuth::Basic)
+            request.httpAuthOk = request.header("authorization") == basic;
         if (!request.httpAuthOk) {
-            unauthorized.headers.emplace_back("WWW-Authenticate", challenge(auth));
+            unauthorized.headers.emplace_back("WWW-Authenticate", challenge(mode));
             return unauthorized;
         }
     } else if (isDigestMode) {
-        request.httpAuthOk = !nonce.empty() && checkDigest(request, auth);
+        request.httpAuthOk = !nonce.empty() && checkDigest(request, mode);
         if (!request.httpAuthOk) {
-            unauthorized.headers.emplace_back("WWW-Authenticate", challenge(auth));
+            unauthorized.headers.emplace_back("WWW-Authenticate", challenge(mode));
             return unauthorized;
         }
-    } else if (auth == FakeOnvifAuth::WsSecurity && request.method == "POST") {
+    } else if (mode == FakeOnvifAuth::BasicOrDigest) {
+        request.httpAuthOk =
+            request.header("authorization") == basic || (!nonce.empty() && checkDigest(request, FakeOnvifAuth::Digest));
+        if (!request.httpAuthOk) {
+            unauthorized.headers.emplace_back("WWW-Authenticate", challenge(FakeOnvifAuth::Basic));
+            unauthorized.headers.emplace_back("WWW-Authenticate", challenge(mode));
+            return unauthorized;
+        }
+    } else if (mode == FakeOnvifAuth::WsSecurity && request.method == "POST") {
         request.wsSecurityOk = checkWsSecurity(request);
         if (!request.wsSecurityOk) {
             unauthorized.status = 400;
@@ -464,6 +510,11 @@ void FakeOnvifServer::Impl::serve(int fd)
         reply += header.first + ": " + header.second + "\r\n";
     reply += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
     reply += "Connection: close\r\n\r\n";
+    if (answer.partialBody >= 0) {
+        sendAll(fd, reply + answer.body.substr(0, static_cast<size_t>(answer.partialBody)));
+        hold(fd);
+        return;
+    }
     reply += answer.body;
     sendAll(fd, reply);
     ::shutdown(fd, SHUT_WR);

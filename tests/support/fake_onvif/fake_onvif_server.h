@@ -4,7 +4,8 @@
 // the SOAP action (the local name of the first element inside the Body, e.g.
 // "GetCapabilities"; for a GET, "GET " followed by the path). It can demand
 // HTTP authentication (Digest with or without qop/opaque, Basic) or a
-// WS-Security UsernameToken, checks what it receives and keeps every request
+// WS-Security UsernameToken (its elements found by namespace, as a camera's
+// SOAP stack finds them), checks what it receives and keeps every request
 // for the test to look at.
 //
 // Threads: the server accepts on a thread of its own and serves each
@@ -44,6 +45,9 @@ struct FakeOnvifAnswer {
     std::string contentType = "application/soap+xml; charset=utf-8";
     std::vector<std::pair<std::string, std::string>> headers;
     bool hold = false; // send nothing; keep the connection open until the client goes or stop()
+    // >= 0: send the head (with the whole body's length) and only this many
+    // bytes of the body, then hold the connection like `hold`.
+    long partialBody = -1;
 };
 
 enum class FakeOnvifAuth {
@@ -53,6 +57,7 @@ enum class FakeOnvifAuth {
     DigestNoOpaque,
     DigestQopList, // qop="auth,auth-int"
     Basic,         // 401 Basic challenge
+    BasicOrDigest, // 401 with a Basic and then a Digest challenge (qop="auth"); either answer is accepted
     AlwaysReject,  // 401 Digest challenge to every request, whatever it carries
     WsSecurity,    // no HTTP challenge; a SOAP request without a valid token gets 400 with a fault
 };
@@ -84,6 +89,9 @@ class FakeOnvifServer
 
     // Authentication the server demands, with the account it accepts.
     void setAuth(FakeOnvifAuth auth, const std::string &user = "admin", const std::string &password = "secret");
+    // Demands that authentication only of requests whose path starts with
+    // `pathPrefix` (empty, the default: of every request).
+    void setAuthScope(const std::string &pathPrefix);
     std::string realm() const { return "fake-onvif"; }
 
     std::vector<FakeOnvifReceived> received() const;

@@ -1,6 +1,7 @@
 #include "fake_onvif_text.h"
 
 #include <cctype>
+#include <cstring>
 #include <openssl/evp.h>
 
 namespace quillet::test
@@ -165,6 +166,154 @@ std::string fakeElementText(const std::string &xml, const std::string &name)
     if (end == std::string::npos)
         return std::string();
     return xml.substr(tagEnd, end - tagEnd);
+}
+
+} // namespace quillet::test
+
+namespace quillet::test
+{
+
+namespace
+{
+std::string decodeEntities(const std::string &text)
+{
+    static const std::pair<const char *, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text[i] == '&') {
+            for (const auto &entity : kEntities) {
+                if (text.compare(i, std::strlen(entity.first), entity.first) == 0) {
+                    out += entity.second;
+                    i += std::strlen(entity.first);
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out += text[i++];
+    }
+    return out;
+}
+
+struct OpenElement {
+    int index;
+    std::string qname;
+    std::map<std::string, std::string> scope; // prefix ("" = default) -> namespace
+};
+
+// Splits "p:local" and finds the namespace of p (or the default one).
+bool resolve(const std::string &qname, const std::map<std::string, std::string> &scope, std::string &ns,
+             std::string &local)
+{
+    const size_t colon = qname.find(':');
+    const std::string prefix = colon == std::string::npos ? std::string() : qname.substr(0, colon);
+    local = colon == std::string::npos ? qname : qname.substr(colon + 1);
+    const auto it = scope.find(prefix);
+    if (it == scope.end()) {
+        ns.clear();
+        return prefix.empty();
+    }
+    ns = it->second;
+    return true;
+}
+} // namespace
+
+std::vector<FakeXmlElement> fakeReadXml(const std::string &xml)
+{
+    std::vector<FakeXmlElement> elements;
+    std::vector<OpenElement> open;
+    size_t i = 0;
+    while (i < xml.size()) {
+        if (xml[i] != '<') {
+            const size_t next = xml.find('<', i);
+            const size_t end = next == std::string::npos ? xml.size() : next;
+            if (!open.empty())
+                elements[static_cast<size_t>(open.back().index)].text += decodeEntities(xml.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (xml.compare(i, 4, "<!--") == 0) {
+            const size_t end = xml.find("-->", i);
+            if (end == std::string::npos)
+                return {};
+            i = end + 3;
+            continue;
+        }
+        if (xml.compare(i, 2, "<?") == 0 || xml.compare(i, 2, "<!") == 0) {
+            const size_t end = xml.find('>', i);
+            if (end == std::string::npos)
+                return {};
+            i = end + 1;
+            continue;
+        }
+        const size_t end = xml.find('>', i);
+        if (end == std::string::npos)
+            return {};
+        std::string tag = xml.substr(i + 1, end - i - 1);
+        i = end + 1;
+        if (!tag.empty() && tag[0] == '/') {
+            std::string name = tag.substr(1);
+            while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+                name.pop_back();
+            if (open.empty() || open.back().qname != name)
+                return {};
+            open.pop_back();
+            continue;
+        }
+        const bool selfClosing = !tag.empty() && tag.back() == '/';
+        if (selfClosing)
+            tag.pop_back();
+        size_t k = 0;
+        while (k < tag.size() && !std::isspace(static_cast<unsigned char>(tag[k])))
+            ++k;
+        OpenElement current{static_cast<int>(elements.size()), tag.substr(0, k),
+                            open.empty() ? std::map<std::string, std::string>() : open.back().scope};
+        FakeXmlElement element;
+        element.parent = open.empty() ? -1 : open.back().index;
+        // Attributes: name="value" or name='value'.
+        while (k < tag.size()) {
+            while (k < tag.size() && std::isspace(static_cast<unsigned char>(tag[k])))
+                ++k;
+            const size_t eq = tag.find('=', k);
+            if (k >= tag.size() || eq == std::string::npos || eq + 1 >= tag.size())
+                break;
+            std::string name = tag.substr(k, eq - k);
+            while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+                name.pop_back();
+            const char quote = tag[eq + 1];
+            const size_t close = tag.find(quote, eq + 2);
+            if ((quote != '"' && quote != '\'') || close == std::string::npos)
+                return {};
+            const std::string value = decodeEntities(tag.substr(eq + 2, close - eq - 2));
+            element.attributes[name] = value;
+            if (name == "xmlns")
+                current.scope[""] = value;
+            else if (name.compare(0, 6, "xmlns:") == 0)
+                current.scope[name.substr(6)] = value;
+            k = close + 1;
+        }
+        if (!resolve(current.qname, current.scope, element.ns, element.local))
+            return {};
+        elements.push_back(element);
+        if (!selfClosing)
+            open.push_back(current);
+    }
+    if (!open.empty())
+        return {};
+    return elements;
+}
+
+int fakeChild(const std::vector<FakeXmlElement> &elements, int parent, const std::string &ns, const std::string &local)
+{
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const FakeXmlElement &element = elements[i];
+        if (element.parent == parent && element.ns == ns && element.local == local)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 } // namespace quillet::test
