@@ -1,15 +1,21 @@
-// Usage: codecbox_decode_bench [frames, default 250] [runs, default 3]
+// Usage: codecbox_decode_bench [frames, default 250] [runs, default 7]
 //
 // Makes a 1920x1080 H.264 Annex-B clip (no B-frames, as a camera sends) with
-// the ffmpeg command, cuts it into access units, and decodes every unit to
-// RGB24 through codecbox, one call per unit. Beside it, on the same clip in
-// the same run: `ffmpeg -threads 1 -i CLIP -pix_fmt rgb24 -f null -`, timed
-// as a whole (process start and demuxing included). Prints frames per second
-// of both, best of the runs, and their ratio.
+// the ffmpeg command and cuts it into access units in memory. Then, in this
+// process and on the same units, both sides do the same work: one access
+// unit in, one picture out, converted to packed RGB24 with bicubic
+// filtering; once through codecbox (one call per unit), once through
+// libavcodec and libswscale called directly with the decoder settings
+// codecbox uses. The runs alternate between the two (and which goes first),
+// so that a busy machine weighs on both alike. Prints frames per second of
+// each side and the ratio of each run, as min / median / max.
+#include "bench_stats.h"
 #include "codecbox.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
 }
 
 #include <chrono>
@@ -26,6 +32,9 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
 
 double secondsSince(Clock::time_point start)
 {
@@ -66,7 +75,7 @@ std::vector<Bytes> accessUnits(const Bytes &stream)
 // Frames per second of one pass through codecbox, or 0 on failure.
 double codecboxPass(const std::vector<Bytes> &units, int *pictures)
 {
-    const _tag_vdec_param_s param{CODEC_TYPE_H264, 1920, 1080, "none"};
+    const _tag_vdec_param_s param{CODEC_TYPE_H264, kWidth, kHeight, "none"};
     codecbox_vdec_t *decoder = codecbox_create_video_decoder(&param);
     if (!decoder)
         return 0;
@@ -85,16 +94,62 @@ double codecboxPass(const std::vector<Bytes> &units, int *pictures)
     return *pictures / seconds;
 }
 
+// The same work with libavcodec and libswscale called directly: the decoder
+// opened as codecbox opens it, one packet in and one frame out per unit,
+// the picture converted into packed RGB24 rows.
+double libavcodecPass(const std::vector<Bytes> &units, int *pictures)
+{
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext *context = avcodec_alloc_context3(codec);
+    AVFrame *frame = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+    uint8_t *rgb[4] = {};
+    int rgbLinesizes[4] = {};
+    SwsContext *scaler = nullptr;
+    double fps = 0;
+    *pictures = 0;
+    if (context && frame && packet) {
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER | AV_CODEC_FLAG_LOW_DELAY;
+        context->flags2 |= AV_CODEC_FLAG2_FAST;
+    }
+    if (context && frame && packet && avcodec_open2(context, codec, nullptr) == 0 &&
+        av_image_alloc(rgb, rgbLinesizes, kWidth, kHeight, AV_PIX_FMT_RGB24, 1) >= 0) {
+        const auto start = Clock::now();
+        for (size_t i = 0; i < units.size(); ++i) {
+            packet->data = const_cast<uint8_t *>(units[i].data());
+            packet->size = static_cast<int>(units[i].size());
+            packet->pts = packet->dts = static_cast<int64_t>(i);
+            if (avcodec_send_packet(context, packet) < 0 || avcodec_receive_frame(context, frame) < 0)
+                continue;
+            if (!scaler)
+                scaler =
+                    sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                                   frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            if (scaler && sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, rgb, rgbLinesizes) > 0)
+                ++*pictures;
+        }
+        fps = *pictures / secondsSince(start);
+    }
+    packet->data = nullptr;
+    packet->size = 0;
+    sws_freeContext(scaler);
+    av_freep(&rgb[0]);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&context);
+    return fps;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc > 1 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
-        std::printf("usage: codecbox_decode_bench [frames, default 250] [runs, default 3]\n");
+        std::printf("usage: codecbox_decode_bench [frames, default 250] [runs, default 7]\n");
         return 0;
     }
     const int frames = argc > 1 ? std::atoi(argv[1]) : 250;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
     if (frames < 1 || frames > 100000) {
         std::fprintf(stderr, "codecbox_decode_bench: bad frame count \"%s\"\n", argv[1]);
         return 2;
@@ -120,34 +175,38 @@ int main(int argc, char **argv)
     std::ifstream in(clip, std::ios::binary);
     const Bytes stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<Bytes> units = accessUnits(stream);
-
-    codecbox_init();
-    const std::string ffmpegCommand =
-        "ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -i " + clip + " -pix_fmt rgb24 -f null -";
-    double bestCodecbox = 0;
-    double bestFfmpeg = 0;
-    int pictures = 0;
-    for (int r = 0; r < runs; ++r) {
-        const double fps = codecboxPass(units, &pictures);
-        if (fps > bestCodecbox)
-            bestCodecbox = fps;
-        const auto start = Clock::now();
-        if (!run(ffmpegCommand)) {
-            std::fprintf(stderr, "codecbox_decode_bench: ffmpeg failed to decode the clip\n");
-            return 1;
-        }
-        const double ffmpegFps = frames / secondsSince(start);
-        if (ffmpegFps > bestFfmpeg)
-            bestFfmpeg = ffmpegFps;
-    }
-    codecbox_release();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 
-    std::printf("1920x1080 H.264, %d access units, %d pictures to RGB24, best of %d runs\n",
-                static_cast<int>(units.size()), pictures, runs);
-    std::printf("  codecbox (one call per unit): %8.1f frames/s\n", bestCodecbox);
-    std::printf("  ffmpeg -threads 1 -pix_fmt rgb24 -f null: %8.1f frames/s\n", bestFfmpeg);
-    std::printf("  ratio codecbox / ffmpeg: %.3f\n", bestFfmpeg > 0 ? bestCodecbox / bestFfmpeg : 0.0);
-    return pictures == frames ? 0 : 1;
+    codecbox_init();
+    std::vector<double> ours, direct, ratios;
+    int ourPictures = 0;
+    int directPictures = 0;
+    for (int r = 0; r < runs; ++r) {
+        double a = 0;
+        double b = 0;
+        if (r % 2 == 0) {
+            a = codecboxPass(units, &ourPictures);
+            b = libavcodecPass(units, &directPictures);
+        } else {
+            b = libavcodecPass(units, &directPictures);
+            a = codecboxPass(units, &ourPictures);
+        }
+        if (a <= 0 || b <= 0) {
+            std::fprintf(stderr, "codecbox_decode_bench: run %d failed (codecbox %.1f, libavcodec %.1f frames/s)\n",
+                         r + 1, a, b);
+            return 1;
+        }
+        ours.push_back(a);
+        direct.push_back(b);
+        ratios.push_back(a / b);
+    }
+    codecbox_release();
+
+    std::printf("1920x1080 H.264, %d access units decoded to packed RGB24 (bicubic), %d interleaved runs\n",
+                static_cast<int>(units.size()), runs);
+    bench::printSpread("codecbox (one call per unit)   ", ours, "frames/s", "%.1f");
+    bench::printSpread("libavcodec + libswscale direct ", direct, "frames/s", "%.1f");
+    bench::printSpread("ratio codecbox / direct, per run", ratios, "");
+    return ourPictures == frames && directPictures == frames ? 0 : 1;
 }

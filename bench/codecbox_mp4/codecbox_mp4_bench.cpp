@@ -1,8 +1,12 @@
 // MP4 writing speed: a 1080p H.264 stream (about 100 MB) with G.711 audio,
-// made once by the ffmpeg command, written through codecbox's MP4 functions
-// and copied into MP4 by `ffmpeg -c copy`; both as MB/s and as a ratio.
+// made once by the ffmpeg command and cut into access units in memory. Both
+// sides then write the same units and audio chunks from memory into an MP4
+// file in this process, neither reading nor parsing the input: codecbox's
+// MP4 functions, and libavformat's "mov" muxer (its "mp4" muxer refuses
+// G.711) fed the same packets. The rounds alternate between the two; prints
+// MB/s of each and the ratio of each round as min / median / max.
 //
-//   codecbox_mp4_bench [--seconds N] [--rounds N] [--keep DIR]
+//   codecbox_mp4_bench [--seconds N] [--rounds N]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +15,12 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include "bench_stats.h"
 #include "codecbox.h"
 #include "mp4_clips.h"
 
@@ -19,14 +29,16 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
+constexpr uint32_t kAudioChunk = 320; // 40 ms of 8 kHz G.711
+
 struct Options {
     int seconds = 20;
-    int rounds = 3;
+    int rounds = 7;
 };
 
 void usage(FILE *out)
 {
-    fprintf(out, "usage: codecbox_mp4_bench [--seconds N (1-120, default 20)] [--rounds N (1-20, default 3)]\n");
+    fprintf(out, "usage: codecbox_mp4_bench [--seconds N (1-120, default 20)] [--rounds N (1-20, default 7)]\n");
 }
 
 bool parseInt(const char *text, int low, int high, int &value)
@@ -48,7 +60,6 @@ double secondsSince(Clock::time_point start)
 double writeWithCodecbox(const std::vector<Mp4AccessUnit> &units, const std::vector<uint8_t> &audio,
                          const std::string &path)
 {
-    const uint32_t chunk = 320;
     _tag_mp4_video_param_s video{CODEC_TYPE_H264, 1920, 1080};
     _tag_mp4_audio_param_s sound{CODEC_TYPE_G711A, 8000, 16, 1};
     Clock::time_point start = Clock::now();
@@ -61,9 +72,9 @@ double writeWithCodecbox(const std::vector<Mp4AccessUnit> &units, const std::vec
         uint64_t pts = 40 * i;
         ok = codecbox_write_mp4_video(file, units[i].bytes.data(), static_cast<uint32_t>(units[i].bytes.size()), pts,
                                       units[i].key) == 0;
-        if (ok && audioAt + chunk <= audio.size()) {
-            ok = codecbox_write_mp4_audio(file, audio.data() + audioAt, chunk, pts) == 0;
-            audioAt += chunk;
+        if (ok && audioAt + kAudioChunk <= audio.size()) {
+            ok = codecbox_write_mp4_audio(file, audio.data() + audioAt, kAudioChunk, pts) == 0;
+            audioAt += kAudioChunk;
         }
     }
     codecbox_close_mp4_file(file);
@@ -71,15 +82,62 @@ double writeWithCodecbox(const std::vector<Mp4AccessUnit> &units, const std::vec
     return ok ? elapsed : -1;
 }
 
-// ffmpeg's "mp4" muxer refuses G.711, so its "mov" muxer writes the same
-// boxes (ftyp, mdat, moov) here.
-double copyWithFfmpeg(const std::string &h264, const std::string &alaw, const std::string &path)
+// The same packets, in the same order, through libavformat's "mov" muxer.
+double writeWithLibavformat(const std::vector<Mp4AccessUnit> &units, const std::vector<uint8_t> &audio,
+                            const std::string &path)
 {
-    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f h264 -framerate 25 -i " +
-                          mp4_quote(h264) + " -f alaw -ar 8000 -ac 1 -i " + mp4_quote(alaw) + " -c copy -f mov " +
-                          mp4_quote(path) + " 2>&1";
     Clock::time_point start = Clock::now();
-    bool ok = mp4_run(command);
+    AVFormatContext *output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, "mov", path.c_str()) < 0 || !output)
+        return -1;
+    AVStream *video = avformat_new_stream(output, nullptr);
+    AVStream *sound = avformat_new_stream(output, nullptr);
+    bool ok = video && sound;
+    if (ok) {
+        video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        video->codecpar->codec_id = AV_CODEC_ID_H264;
+        video->codecpar->width = 1920;
+        video->codecpar->height = 1080;
+        video->time_base = AVRational{1, 1000};
+        sound->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        sound->codecpar->codec_id = AV_CODEC_ID_PCM_ALAW;
+        sound->codecpar->sample_rate = 8000;
+        av_channel_layout_default(&sound->codecpar->ch_layout, 1);
+        sound->time_base = AVRational{1, 8000};
+        ok = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(output, nullptr) >= 0;
+    }
+    AVPacket *packet = av_packet_alloc();
+    ok = ok && packet;
+    size_t audioAt = 0;
+    const AVRational ms{1, 1000};
+    for (size_t i = 0; i < units.size() && ok; ++i) {
+        const int64_t pts = 40 * static_cast<int64_t>(i);
+        packet->data = const_cast<uint8_t *>(units[i].bytes.data());
+        packet->size = static_cast<int>(units[i].bytes.size());
+        packet->stream_index = video->index;
+        packet->pts = packet->dts = av_rescale_q(pts, ms, video->time_base);
+        packet->flags = units[i].key ? AV_PKT_FLAG_KEY : 0;
+        ok = av_write_frame(output, packet) >= 0;
+        if (ok && audioAt + kAudioChunk <= audio.size()) {
+            packet->data = const_cast<uint8_t *>(audio.data() + audioAt);
+            packet->size = static_cast<int>(kAudioChunk);
+            packet->stream_index = sound->index;
+            packet->pts = packet->dts = av_rescale_q(pts, ms, sound->time_base);
+            packet->flags = AV_PKT_FLAG_KEY;
+            ok = av_write_frame(output, packet) >= 0;
+            audioAt += kAudioChunk;
+        }
+    }
+    if (packet) {
+        packet->data = nullptr;
+        packet->size = 0;
+    }
+    av_packet_free(&packet);
+    if (output->pb) {
+        ok = av_write_trailer(output) >= 0 && ok;
+        avio_closep(&output->pb);
+    }
+    avformat_free_context(output);
     double elapsed = secondsSince(start);
     return ok ? elapsed : -1;
 }
@@ -129,25 +187,29 @@ int main(int argc, char **argv)
     printf("input: %zu frames, %.1f MB video + %.2f MB audio\n", units.size(), stream.size() / 1e6, audio.size() / 1e6);
 
     codecbox_init();
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, ratios;
     for (int round = 0; round < options.rounds; ++round) {
-        double a = writeWithCodecbox(units, audio, dir.path("codecbox.mp4"));
-        double b = copyWithFfmpeg(h264, alaw, dir.path("ffmpeg.mp4"));
+        double a = 0;
+        double b = 0;
+        if (round % 2 == 0) {
+            a = writeWithCodecbox(units, audio, dir.path("codecbox.mp4"));
+            b = writeWithLibavformat(units, audio, dir.path("libavformat.mov"));
+        } else {
+            b = writeWithLibavformat(units, audio, dir.path("libavformat.mov"));
+            a = writeWithCodecbox(units, audio, dir.path("codecbox.mp4"));
+        }
         if (a < 0 || b < 0) {
-            fprintf(stderr, "round %d failed (codecbox %s, ffmpeg %s)\n", round + 1, a < 0 ? "failed" : "ok",
+            fprintf(stderr, "round %d failed (codecbox %s, libavformat %s)\n", round + 1, a < 0 ? "failed" : "ok",
                     b < 0 ? "failed" : "ok");
             return 1;
         }
-        printf("round %d: codecbox %.3f s (%.0f MB/s), ffmpeg -c copy -f mov %.3f s (%.0f MB/s)\n", round + 1, a,
-               megabytes / a, b, megabytes / b);
-        ours.push_back(a);
-        theirs.push_back(b);
+        ours.push_back(megabytes / a);
+        theirs.push_back(megabytes / b);
+        ratios.push_back(b / a);
     }
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    double bestOurs = ours.front();
-    double bestTheirs = theirs.front();
-    printf("best: codecbox %.0f MB/s, ffmpeg -c copy %.0f MB/s, ratio %.2f (target >= 1.0)\n", megabytes / bestOurs,
-           megabytes / bestTheirs, bestTheirs / bestOurs);
+    printf("%.1f MB written from memory by both, %d interleaved rounds\n", megabytes, options.rounds);
+    bench::printSpread("codecbox              ", ours, "MB/s", "%.0f");
+    bench::printSpread("libavformat mov muxer ", theirs, "MB/s", "%.0f");
+    bench::printSpread("ratio codecbox / libavformat, per round", ratios, "(speed; >= 1.0 is the target)", "%.2f");
     return 0;
 }

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/macros.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
@@ -32,9 +33,13 @@ struct codecbox_vdec_s {
     AVPixelFormat hwFormat = AV_PIX_FMT_NONE;
     AVPacket *packet = nullptr;
     // RGB output and its converter, made for one picture size and format and
-    // remade when a picture of another size or format asks for RGB.
+    // remade when a picture of another size or format asks for RGB. The
+    // output rows are packed; when a packed row is narrower than the rows the
+    // scaler fills whole, the scaler writes into wide rows first.
     uint8_t *rgbPlanes[4] = {};
     int rgbLinesizes[4] = {};
+    uint8_t *wideRows = nullptr;
+    int wideLinesize = 0;
     SwsContext *scaler = nullptr;
     int rgbWidth = 0;
     int rgbHeight = 0;
@@ -50,6 +55,8 @@ void freeRgbOutput(codecbox_vdec_s *decoder)
     sws_freeContext(decoder->scaler);
     decoder->scaler = nullptr;
     av_freep(&decoder->rgbPlanes[0]);
+    av_freep(&decoder->wideRows);
+    decoder->wideLinesize = 0;
     std::memset(decoder->rgbPlanes, 0, sizeof decoder->rgbPlanes);
     std::memset(decoder->rgbLinesizes, 0, sizeof decoder->rgbLinesizes);
     decoder->rgbWidth = 0;
@@ -188,10 +195,18 @@ void fillYuv(const AVFrame *picture, bool hardware, uint64_t pts, _tag_yuv_frame
     }
 }
 
-// Rows stay packed (line size = width * 3), but the buffer gets a tail:
-// swscale's vector converters write whole blocks of pixels, up to 18 bytes
-// past the last row for widths that are not a multiple of 8.
+// Both buffers get a tail: a converter that writes whole blocks of pixels
+// must never reach past the last row.
 constexpr int kRgbTailPadding = 256;
+
+// swscale's vector converters work on blocks of 8 pixels and, when a whole
+// last block does not fit the destination's line size, leave that block's
+// pixels out: rows of a width that is not a multiple of 8 would keep their
+// rightmost 1 to 7 pixels unconverted. Rows this wide are always filled whole.
+int wideRowBytes(int width)
+{
+    return FFALIGN(FFALIGN(width, 16) * 3, 64);
+}
 
 int allocateRgbPlanes(codecbox_vdec_s *decoder, int width, int height)
 {
@@ -209,6 +224,16 @@ int allocateRgbPlanes(codecbox_vdec_s *decoder, int width, int height)
         av_free(buffer);
         std::memset(decoder->rgbPlanes, 0, sizeof decoder->rgbPlanes);
         return filled;
+    }
+    const int wide = wideRowBytes(width);
+    if (wide != decoder->rgbLinesizes[0]) {
+        if (static_cast<int64_t>(wide) * height > INT32_MAX - kRgbTailPadding)
+            return AVERROR(EINVAL);
+        decoder->wideRows = static_cast<uint8_t *>(
+            av_malloc(static_cast<size_t>(wide) * static_cast<size_t>(height) + kRgbTailPadding));
+        if (!decoder->wideRows)
+            return AVERROR(ENOMEM);
+        decoder->wideLinesize = wide;
     }
     return size;
 }
@@ -247,12 +272,17 @@ void convertToRgb(codecbox_vdec_s *decoder, const AVFrame *picture, uint64_t pts
 {
     if (picture->width <= 0 || picture->height <= 0 || !prepareRgbOutput(decoder, picture))
         return;
-    const int rows = sws_scale(decoder->scaler, picture->data, picture->linesize, 0, picture->height,
-                               decoder->rgbPlanes, decoder->rgbLinesizes);
+    uint8_t *target[4] = {decoder->wideRows ? decoder->wideRows : decoder->rgbPlanes[0]};
+    const int targetLinesizes[4] = {decoder->wideRows ? decoder->wideLinesize : decoder->rgbLinesizes[0]};
+    const int rows =
+        sws_scale(decoder->scaler, picture->data, picture->linesize, 0, picture->height, target, targetLinesizes);
     if (rows < 1) {
         CODECBOX_LOGE("sws_scale failed with %x", ffmpegErrorHex(rows));
         return;
     }
+    if (decoder->wideRows)
+        av_image_copy_plane(decoder->rgbPlanes[0], decoder->rgbLinesizes[0], decoder->wideRows, decoder->wideLinesize,
+                            picture->width * 3, picture->height);
     rgb->data = decoder->rgbPlanes[0];
     rgb->width = picture->width;
     rgb->height = picture->height;

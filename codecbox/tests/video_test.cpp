@@ -108,6 +108,10 @@ TEST_F(CodecboxVideo, PicturesMatchFfmpegsOwnOutput)
         {VideoCodec::H265, 320, 240, 12, "yuv420p", "testsrc"},
         {VideoCodec::H264, 350, 198, 8, "yuv420p", "testsrc2"}, // not a multiple of the block size
         {VideoCodec::H265, 250, 142, 8, "yuv420p", "testsrc2"},
+        // Not a multiple of 8 pixels, with a picture up to the right edge:
+        // every column must be converted.
+        {VideoCodec::H264, 642, 360, 4, "yuv420p", "testsrc"},
+        {VideoCodec::H265, 1286, 720, 2, "yuv420p", "testsrc"},
         {VideoCodec::H264, 321, 241, 6, "yuv444p", "testsrc"}, // odd sizes
         {VideoCodec::H265, 321, 241, 6, "yuv444p", "testsrc"},
     };

@@ -237,11 +237,31 @@ int mp4_file_write_audio(mp4_file_s *file, const uint8_t *data, uint32_t len, ui
     return writer.error;
 }
 
+namespace
+{
+
+// Each track's times start at its own first sample; the file's timeline
+// starts at the earlier of the two, and the later track begins that much
+// after it, as it was captured.
+void placeTracksOnTheTimeline(mp4_file_s &file)
+{
+    const bool video = file.videoTrack >= 0;
+    const bool audio = file.audioTrack >= 0;
+    if (!video || !audio)
+        return;
+    const uint64_t start = file.firstVideoPts < file.firstAudioPts ? file.firstVideoPts : file.firstAudioPts;
+    file.writer->setTrackStart(file.videoTrack, static_cast<uint64_t>(relativeTime(file.firstVideoPts, start)));
+    file.writer->setTrackStart(file.audioTrack, static_cast<uint64_t>(relativeTime(file.firstAudioPts, start)));
+}
+
+} // namespace
+
 void mp4_file_close(mp4_file_s *file)
 {
     if (!file)
         return;
     if (file->writer) {
+        placeTracksOnTheTimeline(*file);
         file->writer->finish();
         file->writer->ops.close(file->writer->ops.file);
         delete file->writer;

@@ -38,7 +38,7 @@ void putTkhd(const mp4_track_s &track, mp4_byte_buffer &out)
     out.put32(track.modificationTime);
     out.put32(track.trackId);
     out.put32(0);
-    out.put32(static_cast<uint32_t>(track.movieDuration));
+    out.put32(static_cast<uint32_t>(track.presentedDuration()));
     out.putZeros(8);
     out.put16(0); // layer
     out.put16(0); // alternate group
@@ -53,18 +53,26 @@ void putTkhd(const mp4_track_s &track, mp4_byte_buffer &out)
 void putEdts(const mp4_track_s &track, mp4_byte_buffer &out)
 {
     size_t edts = out.beginBox("edts");
-    bool large = track.movieDuration > 0xFFFFFFFFULL;
+    bool large = track.movieDuration > 0xFFFFFFFFULL || track.startOffset > 0xFFFFFFFFULL;
     size_t elst = out.beginFullBox("elst", large ? 1 : 0, 0);
-    out.put32(1);
-    if (large) {
-        out.put64(track.movieDuration);
-        out.put64(0);
-    } else {
-        out.put32(static_cast<uint32_t>(track.movieDuration));
-        out.put32(0);
-    }
-    out.put16(1); // media rate 1.0
-    out.put16(0);
+    // A track that begins after the file's first sample keeps its place on
+    // the timeline through an empty edit of that length.
+    bool delayed = track.startOffset > 0;
+    out.put32(delayed ? 2 : 1);
+    auto putEdit = [&](uint64_t duration, int64_t mediaTime) {
+        if (large) {
+            out.put64(duration);
+            out.put64(static_cast<uint64_t>(mediaTime));
+        } else {
+            out.put32(static_cast<uint32_t>(duration));
+            out.put32(static_cast<uint32_t>(mediaTime));
+        }
+        out.put16(1); // media rate 1.0
+        out.put16(0);
+    };
+    if (delayed)
+        putEdit(track.startOffset, -1);
+    putEdit(track.movieDuration, 0);
     out.endBox(elst);
     out.endBox(edts);
 }

@@ -44,6 +44,9 @@ struct mp4_track_s {
     uint32_t creationTime = 0, modificationTime = 0;
     uint64_t movieDuration = 0;
     uint64_t mediaDuration = 0;
+    // How long after the file's earliest sample this track's first sample
+    // comes, in the movie timescale; shown by an empty edit in front.
+    uint64_t startOffset = 0;
     uint32_t mediaTimescale = 1000;
     uint32_t tkhdFlags = 3;
     uint16_t volume = 0;
@@ -57,6 +60,8 @@ struct mp4_track_s {
     int64_t firstDecodingTime = 0;
 
     bool isVideo() const { return width16x16 != 0 && height16x16 != 0; }
+    // The track's span on the movie timeline: its start offset and its samples.
+    uint64_t presentedDuration() const { return startOffset + movieDuration; }
     // Appends a sample, growing the table by 1,024 entries when full; false without memory.
     bool appendSample(const mp4_sample_s &sample);
     // Sets both durations from the decoding times (media and movie timescale).

@@ -121,6 +121,13 @@ int mp4_writer_s::appendSample(int trackIndex, int64_t time, uint32_t size, bool
     return 0;
 }
 
+void mp4_writer_s::setTrackStart(int trackIndex, uint64_t milliseconds)
+{
+    if (trackIndex < 0 || static_cast<size_t>(trackIndex) >= tracks.size())
+        return;
+    tracks[static_cast<size_t>(trackIndex)]->startOffset = milliseconds * movieTimescale / 1000;
+}
+
 void mp4_writer_s::finish()
 {
     int64_t end = tell();
@@ -142,8 +149,8 @@ void mp4_writer_s::finish()
     movieDuration = 0;
     for (auto &track : tracks) {
         track->computeDuration(movieTimescale);
-        if (track->sampleCount > 0 && track->movieDuration > movieDuration)
-            movieDuration = track->movieDuration;
+        if (track->sampleCount > 0 && track->presentedDuration() > movieDuration)
+            movieDuration = track->presentedDuration();
     }
     try {
         mp4_byte_buffer moov;

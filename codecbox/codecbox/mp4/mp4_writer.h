@@ -43,6 +43,9 @@ struct mp4_writer_s {
     // Records a sample of `size` bytes starting at the current position; 0,
     // -2 for an unknown track, -12 without memory.
     int appendSample(int trackIndex, int64_t time, uint32_t size, bool sync);
+    // Sets a track's start on the movie timeline, in milliseconds after the
+    // file's earliest sample; an unknown track is ignored.
+    void setTrackStart(int trackIndex, uint64_t milliseconds);
     // mdat size, durations, moov and the trailing free box.
     void finish();
 };

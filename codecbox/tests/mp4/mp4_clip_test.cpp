@@ -209,4 +209,74 @@ TEST_F(Mp4ClipTest, ConfigurationRecordsAgreeWithFfmpegs)
     }
 }
 
+// A camera's audio may start before its video or after it: each track
+// keeps its place on the file's timeline, which starts at the earliest
+// sample.
+TEST_F(Mp4ClipTest, TracksKeepTheirStartOnTheTimeline)
+{
+    const Mp4ClipRecipe recipe{"h264-offsets", false, "-c:v libx264 -preset ultrafast -g 25 -bf 0"};
+    std::string clip = dir_.path("offsets.h264");
+    ASSERT_TRUE(mp4_make_video_clip(recipe, kWidth, kHeight, kFrames, clip));
+    std::vector<Mp4AccessUnit> units = mp4_split_access_units(mp4_read_file(clip), false);
+    ASSERT_EQ(units.size(), static_cast<size_t>(kFrames));
+    std::string raw = dir_.path("offsets.alaw");
+    ASSERT_TRUE(mp4_make_g711_clip("alaw", 2, raw));
+    std::vector<uint8_t> audio = mp4_read_file(raw);
+
+    struct Case {
+        const char *name;
+        int64_t audioShiftMs; // audio's first sample after the video's first
+        const char *videoStart;
+        const char *audioStart;
+        const char *fileDuration;
+    };
+    const Case cases[] = {
+        {"together", 0, "0.000000", "0.000000", "2.000000"},
+        {"audio 480 ms early", -480, "0.480000", "0.000000", "2.480000"},
+        {"audio 320 ms late", 320, "0.000000", "0.320000", "2.320000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir_.path(std::string("offsets-") + std::to_string(c.audioShiftMs) + ".mp4");
+        _tag_mp4_video_param_s video{CODEC_TYPE_H264, kWidth, kHeight};
+        _tag_mp4_audio_param_s sound{CODEC_TYPE_G711A, 8000, 16, 1};
+        codecbox_mp4_t *file = codecbox_create_mp4_file(path.c_str(), &video, &sound);
+        ASSERT_NE(file, nullptr);
+        // Both streams in the order of their times, 40 ms per frame and chunk.
+        size_t frame = 0;
+        size_t chunk = 0;
+        const size_t chunks = audio.size() / kAudioChunk;
+        while (frame < units.size() || chunk < chunks) {
+            const int64_t videoTime = 40 * static_cast<int64_t>(frame);
+            const int64_t audioTime = c.audioShiftMs + 40 * static_cast<int64_t>(chunk);
+            if (frame < units.size() && (chunk == chunks || videoTime <= audioTime)) {
+                ASSERT_EQ(codecbox_write_mp4_video(file, units[frame].bytes.data(),
+                                                   static_cast<uint32_t>(units[frame].bytes.size()),
+                                                   static_cast<uint64_t>(static_cast<int64_t>(kFirstPts) + videoTime),
+                                                   units[frame].key ? 1 : 0),
+                          0);
+                ++frame;
+            } else {
+                ASSERT_EQ(codecbox_write_mp4_audio(file, audio.data() + chunk * kAudioChunk, kAudioChunk,
+                                                   static_cast<uint64_t>(static_cast<int64_t>(kFirstPts) + audioTime)),
+                          0);
+                ++chunk;
+            }
+        }
+        codecbox_close_mp4_file(file);
+
+        auto streams = mp4_probe_streams(path);
+        ASSERT_EQ(streams.size(), 2u);
+        auto &v = streams[streams[0]["codec_type"] == "video" ? 0 : 1];
+        auto &a = streams[streams[0]["codec_type"] == "video" ? 1 : 0];
+        EXPECT_EQ(v["start_time"], c.videoStart);
+        EXPECT_EQ(a["start_time"], c.audioStart);
+        // Each track still lasts what it holds.
+        EXPECT_EQ(v["nb_read_frames"], std::to_string(kFrames));
+        EXPECT_EQ(a["nb_frames"], "50");
+        EXPECT_EQ(mp4_probe_format(path)["duration"], c.fileDuration);
+        EXPECT_EQ(mp4_decode_errors(path), "");
+    }
+}
+
 } // namespace

@@ -48,6 +48,20 @@ int16_t G711UToPcm::decodeSample(uint8_t code)
     return static_cast<int16_t>((value & 0x80) ? -magnitude : magnitude);
 }
 
+int PcmToPcm::decode(int16_t *out, uint32_t *outBytes, const uint8_t *in, uint32_t inBytes)
+{
+    if (!out || !outBytes || !in || inBytes == 0)
+        return -1;
+    if (*outBytes < inBytes)
+        return -2;
+    // Whole samples only; an odd last byte has no partner.
+    const uint32_t bytes = inBytes & ~1u;
+    for (uint32_t i = 0; i < bytes / 2; ++i)
+        out[i] = static_cast<int16_t>(static_cast<uint16_t>(in[2 * i] | (in[2 * i + 1] << 8)));
+    *outBytes = bytes;
+    return static_cast<int>(bytes);
+}
+
 G726ToPcm::~G726ToPcm()
 {
     release();

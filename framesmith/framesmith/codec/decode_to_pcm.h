@@ -53,6 +53,20 @@ class G711UToPcm : public DecodeToPcmBase
     int16_t decodeSample(uint8_t code) override;
 };
 
+// 16-bit little-endian PCM, which needs no expansion: a chunk of 160
+// samples is handed on as it came.
+class PcmToPcm : public IDecodeToPcm
+{
+  public:
+    int init(const InitParam &) override { return 0; }
+    int decode(int16_t *out, uint32_t *outBytes, const uint8_t *in, uint32_t inBytes) override;
+    uint32_t pcmSize() override { return kChunkBytes; }
+    uint32_t frameSize() override { return kChunkBytes; }
+
+  private:
+    static constexpr uint32_t kChunkBytes = 320;
+};
+
 // G.726 codes packed most significant first, 2 to 5 bits each, decoded by
 // FFmpeg's G.726 decoder. The decoder takes whole groups of 8 codes (code
 // size bytes); the bytes of an incomplete group wait for the next chunk, so

@@ -28,3 +28,10 @@ void Easy_AACEncoder_Release(EasyAACEncoder_Handle handle)
 {
     delete static_cast<G7ToAac *>(handle);
 }
+
+int32_t easyAacEncoderFlush(EasyAACEncoder_Handle handle, uint8_t *output, uint32_t *outputBytes)
+{
+    if (!handle)
+        return -1;
+    return static_cast<G7ToAac *>(handle)->flush(output, outputBytes);
+}

@@ -1,8 +1,9 @@
 #ifndef FRAMESMITH_EASY_AAC_ENCODER_H
 #define FRAMESMITH_EASY_AAC_ENCODER_H
 /*
- * G.711 (A-law, u-law) and G.726 to AAC conversion: the input is queued, cut
- * into chunks of 160 bytes, expanded to 16-bit PCM and encoded one AAC frame
+ * G.711 (A-law, u-law), G.726 and 16-bit PCM to AAC conversion: the input
+ * is queued, cut into chunks of 160 bytes (160 samples for PCM), expanded
+ * to 16-bit PCM and encoded one AAC frame
  * (1024 samples per channel, low complexity) at a time; every frame leaves
  * with a 7-byte ADTS header. A converter belongs to one thread (the
  * recorder's writing thread); the functions keep no global state.
@@ -15,8 +16,9 @@
 extern "C" {
 #endif
 
-/* codec: 0 G.711 u-law, 1 G.711 A-law, 2 16-bit PCM (read as A-law),
- * 3 G.726; g726CodeSize: bits per G.726 code (2..5, others 2). */
+/* codec: 0 G.711 u-law, 1 G.711 A-law, 2 16-bit little-endian PCM,
+ * 3 G.726, any other number A-law; g726CodeSize: bits per G.726 code (2..5,
+ * others 2). */
 typedef struct InitParam {
     uint8_t ucAudioCodec;
     uint8_t ucAudioChannel;

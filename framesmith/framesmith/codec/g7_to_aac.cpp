@@ -20,11 +20,13 @@ bool G7ToAac::init(const InitParam &initParam)
     case 0:
         reader.reset(new G711UToPcm());
         break;
+    case 2:
+        reader.reset(new PcmToPcm());
+        break;
     case 3:
         reader.reset(new G726ToPcm());
         break;
     default:
-        // 16-bit PCM has no reader of its own and is read as A-law.
         reader.reset(new G711AToPcm());
         break;
     }
@@ -39,6 +41,7 @@ bool G7ToAac::init(const InitParam &initParam)
     queue.assign(kQueueBytes, 0);
     queueFill = 0;
     aacInputFill = 0;
+    finished = false;
     return true;
 }
 
@@ -51,7 +54,7 @@ int32_t G7ToAac::encode(const uint8_t *input, int32_t inputBytes, uint8_t *outpu
     uint32_t written = 0;
     if (outputBytes)
         *outputBytes = 0;
-    if (!reader || !output)
+    if (!reader || !output || finished)
         return 0;
     const uint32_t chunkBytes = reader->frameSize();
     const uint32_t pcmCapacity = reader->pcmSize();
@@ -71,24 +74,9 @@ int32_t G7ToAac::encode(const uint8_t *input, int32_t inputBytes, uint8_t *outpu
             result = -1;
             break;
         }
-        const auto *pcmData = reinterpret_cast<const uint8_t *>(pcm.data());
-        const uint32_t n = static_cast<uint32_t>(decoded);
-        if (room < n) {
-            std::memcpy(aacInput.data() + aacInputFill, pcmData, room);
-            const int frameBytes = encoder.encode(reinterpret_cast<const int16_t *>(aacInput.data()),
-                                                  static_cast<uint32_t>(aacInput.size()) / 2, output + written,
-                                                  EASY_AAC_MAX_OUTPUT_BYTES - written);
-            if (frameBytes < 0) {
-                result = -1;
-                break;
-            }
-            written += static_cast<uint32_t>(frameBytes);
-            std::fill(aacInput.begin(), aacInput.end(), 0);
-            std::memcpy(aacInput.data(), pcmData + room, n - room);
-            aacInputFill = n - room;
-        } else {
-            std::memcpy(aacInput.data() + aacInputFill, pcmData, n);
-            aacInputFill += n;
+        if (!takePcm(reinterpret_cast<const uint8_t *>(pcm.data()), static_cast<uint32_t>(decoded), output, &written)) {
+            result = -1;
+            break;
         }
     }
     if (consumed > 0) {
@@ -98,4 +86,64 @@ int32_t G7ToAac::encode(const uint8_t *input, int32_t inputBytes, uint8_t *outpu
     if (outputBytes)
         *outputBytes = written;
     return result < 0 ? -1 : static_cast<int32_t>(written);
+}
+
+bool G7ToAac::takePcm(const uint8_t *pcmData, uint32_t n, uint8_t *output, uint32_t *written)
+{
+    const uint32_t room = static_cast<uint32_t>(aacInput.size()) - aacInputFill;
+    if (room >= n) {
+        std::memcpy(aacInput.data() + aacInputFill, pcmData, n);
+        aacInputFill += n;
+        return true;
+    }
+    std::memcpy(aacInput.data() + aacInputFill, pcmData, room);
+    const int frameBytes =
+        encoder.encode(reinterpret_cast<const int16_t *>(aacInput.data()), static_cast<uint32_t>(aacInput.size()) / 2,
+                       output + *written, EASY_AAC_MAX_OUTPUT_BYTES - *written);
+    if (frameBytes < 0)
+        return false;
+    *written += static_cast<uint32_t>(frameBytes);
+    std::fill(aacInput.begin(), aacInput.end(), 0);
+    std::memcpy(aacInput.data(), pcmData + room, n - room);
+    aacInputFill = n - room;
+    return true;
+}
+
+int32_t G7ToAac::flush(uint8_t *output, uint32_t *outputBytes)
+{
+    if (outputBytes)
+        *outputBytes = 0;
+    if (!reader || !output || finished)
+        return 0;
+    // Whole chunks still queued go first, as encode() takes them.
+    if (queueFill >= reader->frameSize()) {
+        const int32_t whole = encode(nullptr, 0, output, outputBytes);
+        if (whole != 0)
+            return whole;
+    }
+    finished = true;
+    uint32_t written = 0;
+    bool ok = true;
+    // The bytes short of a chunk: what of them makes whole samples.
+    if (queueFill > 0) {
+        std::fill(pcm.begin(), pcm.end(), 0);
+        uint32_t pcmBytes = reader->pcmSize();
+        const int decoded = reader->decode(pcm.data(), &pcmBytes, queue.data(), queueFill);
+        queueFill = 0;
+        if (decoded > 0)
+            ok = takePcm(reinterpret_cast<const uint8_t *>(pcm.data()), static_cast<uint32_t>(decoded), output,
+                         &written);
+    }
+    // The partial last frame, then whatever the encoder still holds.
+    if (ok) {
+        const int last = encoder.finish(reinterpret_cast<const int16_t *>(aacInput.data()), aacInputFill / 2,
+                                        output + written, EASY_AAC_MAX_OUTPUT_BYTES - written);
+        ok = last >= 0;
+        if (ok)
+            written += static_cast<uint32_t>(last);
+    }
+    aacInputFill = 0;
+    if (outputBytes)
+        *outputBytes = written;
+    return ok ? static_cast<int32_t>(written) : -1;
 }

@@ -24,8 +24,18 @@ class G7ToAac
 
     bool init(const InitParam &param);
     int32_t encode(const uint8_t *input, int32_t inputBytes, uint8_t *output, uint32_t *outputBytes);
+    // Ends the stream: converts what is still queued (the input short of a
+    // chunk too) and the PCM short of a frame, and drains the encoder. Each
+    // call writes at most EASY_AAC_MAX_OUTPUT_BYTES and returns the bytes
+    // written, or -1; called until it returns 0. Nothing is encoded
+    // afterwards.
+    int32_t flush(uint8_t *output, uint32_t *outputBytes);
 
   private:
+    // Adds n bytes of PCM to the AAC input; a frame that fills up is encoded
+    // into output at *written. False when the encoder fails.
+    bool takePcm(const uint8_t *pcmData, uint32_t n, uint8_t *output, uint32_t *written);
+
     InitParam param;
     std::vector<uint8_t> queue;
     uint32_t queueFill = 0;
@@ -35,6 +45,12 @@ class G7ToAac
     PcmAacEncoder encoder;
     std::vector<uint8_t> aacInput;
     uint32_t aacInputFill = 0;
+    bool finished = false;
 };
+
+// G7ToAac::flush() of the converter behind a handle; inside the library only
+// (the exported functions stay the three of easy_aac_encoder.h). A null
+// handle gives -1.
+int32_t easyAacEncoderFlush(EasyAACEncoder_Handle handle, uint8_t *output, uint32_t *outputBytes);
 
 #endif

@@ -32,8 +32,8 @@ PcmAacEncoder::~PcmAacEncoder()
 
 void PcmAacEncoder::close()
 {
-    // Frames still inside the encoder belong to a file that is being closed:
-    // they are drained and dropped.
+    // Frames still inside an encoder closed without finish() are drained
+    // and dropped.
     if (context && packet && avcodec_send_frame(context, nullptr) >= 0)
         while (avcodec_receive_packet(context, packet) == 0)
             av_packet_unref(packet);
@@ -100,13 +100,10 @@ bool PcmAacEncoder::writeAdtsHeader(uint8_t *header, uint32_t payloadBytes) cons
     return true;
 }
 
-int PcmAacEncoder::encode(const int16_t *pcm, uint32_t sampleCount, uint8_t *output, uint32_t outputSize)
+bool PcmAacEncoder::fillFrame(const int16_t *pcm, uint32_t perChannel)
 {
-    if (!context || !pcm || !output)
-        return -1;
-    const uint32_t perChannel = sampleCount / static_cast<uint32_t>(channelCount);
     if (perChannel > samplesPerFrame || av_frame_make_writable(frame) < 0)
-        return -1;
+        return false;
     for (int ch = 0; ch < channelCount; ++ch) {
         auto *plane = reinterpret_cast<float *>(frame->data[ch]);
         for (uint32_t i = 0; i < samplesPerFrame; ++i)
@@ -114,9 +111,11 @@ int PcmAacEncoder::encode(const int16_t *pcm, uint32_t sampleCount, uint8_t *out
                            ? pcm[i * static_cast<uint32_t>(channelCount) + static_cast<uint32_t>(ch)] / 32768.0f
                            : 0.0f;
     }
-    if (avcodec_send_frame(context, frame) < 0)
-        return -1;
-    frame->pts += samplesPerFrame;
+    return true;
+}
+
+int PcmAacEncoder::takePackets(uint8_t *output, uint32_t outputSize)
+{
     uint32_t written = 0;
     while (avcodec_receive_packet(context, packet) == 0) {
         const uint32_t payload = static_cast<uint32_t>(packet->size);
@@ -130,4 +129,40 @@ int PcmAacEncoder::encode(const int16_t *pcm, uint32_t sampleCount, uint8_t *out
         av_packet_unref(packet);
     }
     return static_cast<int>(written);
+}
+
+int PcmAacEncoder::encode(const int16_t *pcm, uint32_t sampleCount, uint8_t *output, uint32_t outputSize)
+{
+    if (!context || !pcm || !output)
+        return -1;
+    if (!fillFrame(pcm, sampleCount / static_cast<uint32_t>(channelCount)) || avcodec_send_frame(context, frame) < 0)
+        return -1;
+    frame->pts += samplesPerFrame;
+    return takePackets(output, outputSize);
+}
+
+int PcmAacEncoder::finish(const int16_t *pcm, uint32_t sampleCount, uint8_t *output, uint32_t outputSize)
+{
+    if (!context || !output)
+        return -1;
+    const uint32_t perChannel = sampleCount / static_cast<uint32_t>(channelCount);
+    int written = 0;
+    if (pcm && perChannel > 0) {
+        // The encoder takes a short last frame: no silence is added.
+        if (!fillFrame(pcm, perChannel))
+            return -1;
+        frame->nb_samples = static_cast<int>(perChannel);
+        const int sent = avcodec_send_frame(context, frame);
+        frame->nb_samples = static_cast<int>(samplesPerFrame);
+        if (sent < 0)
+            return -1;
+        frame->pts += perChannel;
+        written = takePackets(output, outputSize);
+        if (written < 0)
+            return -1;
+    }
+    if (avcodec_send_frame(context, nullptr) < 0)
+        return -1;
+    const int drained = takePackets(output + written, outputSize - static_cast<uint32_t>(written));
+    return drained < 0 ? -1 : written + drained;
 }

@@ -31,9 +31,17 @@ class PcmAacEncoder
     // frames that come out (none during the encoder's start-up delay) to
     // output and returns their bytes, or -1.
     int encode(const int16_t *pcm, uint32_t sampleCount, uint8_t *output, uint32_t outputSize);
+    // Ends the stream: encodes sampleCount interleaved samples (fewer than a
+    // frame, possibly none) as a short last frame, then drains the frames the
+    // encoder still holds. Returns the bytes written, or -1.
+    int finish(const int16_t *pcm, uint32_t sampleCount, uint8_t *output, uint32_t outputSize);
 
   private:
     bool writeAdtsHeader(uint8_t *header, uint32_t payloadBytes) const;
+    // Copies planar samples in; perChannel samples of each channel.
+    bool fillFrame(const int16_t *pcm, uint32_t perChannel);
+    // Writes the packets the encoder has ready as ADTS frames; -1 when one does not fit.
+    int takePackets(uint8_t *output, uint32_t outputSize);
 
     AVCodecContext *context = nullptr;
     AVFrame *frame = nullptr;

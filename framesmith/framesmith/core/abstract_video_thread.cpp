@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QMutexLocker>
 #include <QStringList>
 
 #include "framesmith_clock.h"
@@ -58,6 +59,18 @@ AbstractVideoThread::~AbstractVideoThread()
         framesmith::destroyRecorder(recorder);
         recorder = nullptr;
     }
+}
+
+QString AbstractVideoThread::getHardware() const
+{
+    QMutexLocker locker(&hardwareMutex);
+    return hardware;
+}
+
+void AbstractVideoThread::setHardware(const QString &name)
+{
+    QMutexLocker locker(&hardwareMutex);
+    hardware = name;
 }
 
 void AbstractVideoThread::setVideoSize(const QString &size)
@@ -236,7 +249,8 @@ void AbstractVideoThread::setYuv(quint8 *dataY, quint8 *dataU, quint8 *dataV, in
 {
     updateTime();
     const quint32 lumaStride = static_cast<quint32>(width);
-    emit receiveFrame(width, height, dataY, dataU, dataV, lumaStride, lumaStride / 2, lumaStride / 2);
+    if (!isReleasing())
+        emit receiveFrame(width, height, dataY, dataU, dataV, lumaStride, lumaStride / 2, lumaStride / 2);
 }
 
 void AbstractVideoThread::setPcm(const char *data, int len)
@@ -364,5 +378,6 @@ void AbstractVideoThread::finishOpenedPlay()
     isOk.store(false);
     isPause.store(false);
     isSnap.store(false);
-    emit receivePlayFinsh(this);
+    if (!isReleasing())
+        emit receivePlayFinsh(this);
 }

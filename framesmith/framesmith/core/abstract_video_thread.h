@@ -9,9 +9,12 @@
 // Threads: the object lives (as a QObject) in the thread that made it, the
 // GUI thread for the widgets' threads; only run() runs in the stream thread.
 // Slots invoked by name therefore run queued in the creating thread. Flags
-// shared with the run loop are atomic; settings (time-outs, render mode,
-// hardware name, save paths) are written before a start or between passes,
-// and a value changed during a pass takes effect at the next one.
+// shared with the run loop are atomic; settings (time-outs, save paths) are
+// written before a start or between passes, and a value changed during a
+// pass takes effect at the next one. The render mode and the hardware name
+// are given to running threads too (a widget joining a running stream):
+// they are handed over under a lock (the mode atomically), and the run loop
+// reads them through their getters.
 //
 // The pointers of the four receiveFrame variants point into the decoder's
 // current picture and stay valid only until the thread decodes the next one:
@@ -22,6 +25,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMutex>
 #include <QString>
 #include <QThread>
 
@@ -50,8 +54,8 @@ class FRAMESMITH_EXPORT AbstractVideoThread : public QThread
     void setDecodeType(DecodeType type) { decodeType = type; }
     int getFrameRate() const { return frameRate; }
     void setFrameRate(int rate) { frameRate = rate; }
-    QString getHardware() const { return hardware; }
-    void setHardware(const QString &name) { hardware = name; }
+    QString getHardware() const;
+    void setHardware(const QString &name);
     int getOpenSleepTime() const { return openSleepTime; }
     void setOpenSleepTime(int ms) { openSleepTime = ms; }
     bool getPlayRepeat() const { return playRepeat; }
@@ -63,8 +67,8 @@ class FRAMESMITH_EXPORT AbstractVideoThread : public QThread
     void setTransport(const QString &value) { transport = value; }
     VideoCore getVideoCore() const { return videoCore; }
     void setVideoCore(VideoCore core) { videoCore = core; }
-    VideoMode getVideoMode() const { return videoMode; }
-    void setVideoMode(VideoMode mode) { videoMode = mode; }
+    VideoMode getVideoMode() const { return videoMode.load(); }
+    void setVideoMode(VideoMode mode) { videoMode.store(mode); }
     QString getVideoUrl() const { return videoUrl; }
     void setVideoUrl(const QString &url) { videoUrl = url; }
     QString getBufferSize() const { return bufferSize; }
@@ -119,8 +123,10 @@ class FRAMESMITH_EXPORT AbstractVideoThread : public QThread
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Set while the library is being released: the receivers of the blocking
-    // queued picture signals may have no event loop any more, so the threads
-    // stop handing pictures over and only wind down. Any thread.
+    // queued signals (pictures, play start and finish, decoder and codec
+    // changes, errors) may have no event loop any more, so the threads emit
+    // none of them and only wind down. A call already waiting is dropped by
+    // the release (hand_over_receivers.h). Any thread.
     static void setReleasing(bool releasing);
     static bool isReleasing();
 
@@ -203,7 +209,6 @@ class FRAMESMITH_EXPORT AbstractVideoThread : public QThread
     QString flag;
     QDateTime lastTime;
     QElapsedTimer timer;
-    VideoMode videoMode = VideoMode_Hwnd;
     QString videoSize = QStringLiteral("0x0");
     int videoWidth = 0;
     int videoHeight = 0;
@@ -221,7 +226,6 @@ class FRAMESMITH_EXPORT AbstractVideoThread : public QThread
     QString videoUrl;
     QString bufferSize = QStringLiteral("0x0");
     DecodeType decodeType = DecodeType_FastBilinear;
-    QString hardware = QStringLiteral("none");
     QString transport = QStringLiteral("tcp");
     int caching = 500;
     bool playRepeat = false;
@@ -244,6 +248,9 @@ class FRAMESMITH_EXPORT AbstractVideoThread : public QThread
   private:
     std::atomic<int> previewRef_{0};
     std::atomic<bool> isOwned_{false};
+    std::atomic<VideoMode> videoMode{VideoMode_Hwnd};
+    mutable QMutex hardwareMutex;
+    QString hardware = QStringLiteral("none");
 };
 
 #endif

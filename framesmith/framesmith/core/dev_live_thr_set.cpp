@@ -4,6 +4,7 @@
 
 #include "device_interface.h"
 #include "framesmith_log.h"
+#include "hand_over_receivers.h"
 #include "stream_thread_kinds.h"
 
 int DevLiveThrSet::bindDevice(const QSharedPointer<KNetDevice> &dev, KTransportProtocol transport)
@@ -94,6 +95,5 @@ void DevLiveThrSet::quit()
 void DevLiveThrSet::wait()
 {
     for (const auto &thread : getChannelThreads())
-        if (thread)
-            thread->wait();
+        framesmith::waitForStreamThread(thread.data());
 }

@@ -35,7 +35,8 @@ class FRAMESMITH_EXPORT DevLiveThrSet
     int referenceCount() const;
     // Asks every thread to stop; does not wait.
     void quit();
-    // Waits for every thread without limit.
+    // Waits for every thread without limit; while the library is released,
+    // a thread's blocking calls to a widget are dropped meanwhile.
     void wait();
 
   private:

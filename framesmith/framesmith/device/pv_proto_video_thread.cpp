@@ -141,7 +141,8 @@ bool PvProtoVideoThread::openVideo()
         return false;
     initOther();
     isOk.store(true);
-    emit receivePlayStart(0);
+    if (!isReleasing())
+        emit receivePlayStart(0);
     return true;
 }
 
@@ -204,7 +205,8 @@ void PvProtoVideoThread::destroyVideoDecoder()
 {
     if (!codec || codec->isVideoDecoderNull())
         return;
-    emit sig_decoderDestroyed();
+    if (!isReleasing())
+        emit sig_decoderDestroyed();
     codec->destroyVideoDecoder();
 }
 
@@ -222,13 +224,16 @@ void PvProtoVideoThread::decodeVideo(KFrameHeader *header)
     }
     bool codecChanged = false;
     if (header->frameType == kKeyFrameType) {
+        // A name a widget gave meanwhile takes effect at this key frame.
+        const QString hardware = getHardware();
         const bool same = header->codec == lastVideoHeader.codec && header->width == lastVideoHeader.width &&
                           header->height == lastVideoHeader.height &&
                           hardware == QString::fromUtf8(videoParam.hardware) && !codec->isVideoDecoderNull();
         if (!same) {
             codecChanged = true;
             if (!codec->isVideoDecoderNull()) {
-                emit sig_decoderDestroyed();
+                if (!isReleasing())
+                    emit sig_decoderDestroyed();
                 QThread::msleep(kDecoderReplaceDelayMs);
                 codec->destroyVideoDecoder();
             }
@@ -251,13 +256,17 @@ void PvProtoVideoThread::decodeVideo(KFrameHeader *header)
                     emit receiveSizeChanged();
                 }
                 lastVideoHeader = *header;
-                emit receiveCodecChanged();
+                if (!isReleasing())
+                    emit receiveCodecChanged();
             } else {
                 FS_LOG_ERROR(QStringLiteral("(pvptvthr) create video decoder fail"));
             }
         }
     }
-    const bool wantRgb = isSnap.load() || videoMode == VideoMode_Painter;
+    const bool wantRgb = isSnap.load() || getVideoMode() == VideoMode_Painter;
+    // A picture without RGB leaves none behind from an earlier one.
+    if (!wantRgb)
+        rgbFrame = {};
     if (codec->decodeVideoFrame(reinterpret_cast<uint8_t *>(header) + kFramePayloadOffset, header->length,
                                 header->frameType == kKeyFrameType ? 1 : 0, header->timestamp, &yuvFrame,
                                 wantRgb ? &rgbFrame : nullptr))
@@ -270,31 +279,31 @@ void PvProtoVideoThread::afterDecodeVideo(bool codecChanged)
 {
     const int width = yuvFrame.width;
     const int height = yuvFrame.height;
-    const bool software = hardware == QLatin1String("none");
+    // The layout is the one the decoder produced: a decoder asked for a
+    // device it cannot use decodes in software and gives planes.
+    const PictureLayout layout = layoutOf(yuvFrame);
     // The receivers of these blocking queued signals may be gone while the
     // library is released.
     const bool handOver = !isReleasing();
-    switch (videoMode) {
+    switch (getVideoMode()) {
     case VideoMode_Painter:
         decodeImage();
         return;
     case VideoMode_Opengl:
-        if (handOver) {
-            if (software)
-                emit receiveFrame(width, height, yuvFrame.plane[0], yuvFrame.plane[1], yuvFrame.plane[2],
-                                  static_cast<quint32>(yuvFrame.stride0), static_cast<quint32>(yuvFrame.stride1),
-                                  static_cast<quint32>(yuvFrame.stride1));
-            else
-                emit receiveFrame(width, height, yuvFrame.plane[0], yuvFrame.plane[1],
-                                  static_cast<quint32>(yuvFrame.stride0), static_cast<quint32>(yuvFrame.stride1));
-        }
+        if (handOver && layout == PictureLayout::ThreePlanes)
+            emit receiveFrame(width, height, yuvFrame.plane[0], yuvFrame.plane[1], yuvFrame.plane[2],
+                              static_cast<quint32>(yuvFrame.stride0), static_cast<quint32>(yuvFrame.stride1),
+                              static_cast<quint32>(yuvFrame.stride1));
+        else if (handOver && layout == PictureLayout::LumaAndChroma)
+            emit receiveFrame(width, height, yuvFrame.plane[0], yuvFrame.plane[1],
+                              static_cast<quint32>(yuvFrame.stride0), static_cast<quint32>(yuvFrame.stride1));
         break;
     case VideoMode_D3d9:
-        if (!software && handOver)
+        if (handOver && layout == PictureLayout::Surface)
             emit receiveFrame(width, height, yuvFrame.plane[0], codecChanged);
         break;
     case VideoMode_D3d11:
-        if (!software && handOver)
+        if (handOver && layout == PictureLayout::Surface)
             emit receiveFrame(width, height, yuvFrame.plane[0], static_cast<qint32>(yuvFrame.stride0), codecChanged);
         break;
     default:
@@ -302,6 +311,16 @@ void PvProtoVideoThread::afterDecodeVideo(bool codecChanged)
     }
     if (isSnap.load())
         decodeImage();
+}
+
+PvProtoVideoThread::PictureLayout PvProtoVideoThread::layoutOf(const _tag_yuv_frame_s &picture)
+{
+    if (!picture.plane[0])
+        return PictureLayout::None;
+    // A device picture is one surface (or texture) and no planes beside it.
+    if (!picture.plane[1])
+        return PictureLayout::Surface;
+    return picture.plane[2] ? PictureLayout::ThreePlanes : PictureLayout::LumaAndChroma;
 }
 
 void PvProtoVideoThread::decodeImage()
@@ -314,7 +333,7 @@ void PvProtoVideoThread::decodeImage()
         image.save(snapName, "jpg");
         QMetaObject::invokeMethod(this, "snapFinsh");
     }
-    if (videoMode == VideoMode_Painter)
+    if (getVideoMode() == VideoMode_Painter)
         emit receiveImage(image.copy(), 0);
 }
 

@@ -67,6 +67,11 @@ class FRAMESMITH_EXPORT PvProtoVideoThread : public AbstractVideoThread
     void decodeVideo(KFrameHeader *header);
     void decodeAudio(KFrameHeader *header);
     void afterDecodeVideo(bool codecChanged);
+
+    // How a decoded picture is laid out: Y, U and V planes (YUV 4:2:0), Y
+    // and interleaved UV planes (NV12), or a device surface.
+    enum class PictureLayout { None, ThreePlanes, LumaAndChroma, Surface };
+    static PictureLayout layoutOf(const _tag_yuv_frame_s &picture);
     void afterDecodeAudio();
     void saveMP4(KFrameHeader *header);
     void closeMP4(RecordType type);

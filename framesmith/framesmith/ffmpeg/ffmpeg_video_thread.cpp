@@ -21,6 +21,7 @@ namespace
 constexpr char kTag[] = "(ffvdthr)";
 constexpr int64_t kDefaultOpenLimitUs = 3000000;
 constexpr int64_t kDefaultReadLimitMs = 3000;
+constexpr int kRgbRowAlign = 64;
 
 int swsFlags(DecodeType type)
 {
@@ -235,6 +236,8 @@ bool FFmpegVideoThread::openVideo()
 {
     if (!parseVideoUrl())
         return false;
+    // One hardware name for the whole pass, whatever a widget sets meanwhile.
+    passHardware = getHardware();
     if (!FFmpegHelper::checkUrl(videoUrl, 500)) {
         FF_LOG_DEBUG(kTag, QStringLiteral("check connect failed"));
         return false;
@@ -269,7 +272,10 @@ bool FFmpegVideoThread::openVideo()
         videoFrame = av_frame_alloc();
         rgbFrame = av_frame_alloc();
         transferFrame = av_frame_alloc();
-        const int size = av_image_get_buffer_size(AV_PIX_FMT_BGRA, videoWidth, videoHeight, 1);
+        // swscale's vector converters fill rows in whole blocks of 8 pixels
+        // and leave out a last block that does not fit the line size: rows
+        // padded to 64 bytes (16 pixels) are converted to their last column.
+        const int size = av_image_get_buffer_size(AV_PIX_FMT_BGRA, videoWidth, videoHeight, kRgbRowAlign);
         if (!videoFrame || !rgbFrame || !transferFrame || size <= 0)
             return false;
         // A tail for swscale's block writes past the last row.
@@ -277,14 +283,15 @@ bool FFmpegVideoThread::openVideo()
         if (!rgbBuffer)
             return false;
         av_image_fill_arrays(rgbFrame->data, rgbFrame->linesize, rgbBuffer, AV_PIX_FMT_BGRA, videoWidth, videoHeight,
-                             1);
-        const AVPixelFormat source = hardware == QLatin1String("none") ? videoCodecCtx->pix_fmt : AV_PIX_FMT_NV12;
+                             kRgbRowAlign);
+        const AVPixelFormat source = passIsSoftware() ? videoCodecCtx->pix_fmt : AV_PIX_FMT_NV12;
         rgbConverter = sws_getContext(videoWidth, videoHeight, source, videoWidth, videoHeight, AV_PIX_FMT_BGRA,
                                       swsFlags(decodeType), nullptr, nullptr, nullptr);
     }
     lastReadMs.store(nowMs());
     isOk.store(true);
-    emit receivePlayStart(0);
+    if (!isReleasing())
+        emit receivePlayStart(0);
     return true;
 }
 
@@ -324,7 +331,7 @@ bool FFmpegVideoThread::initVideo()
     }
     onlyAudio = false;
     if (rotate != 0)
-        hardware = QStringLiteral("none");
+        passHardware = QStringLiteral("none");
     AVStream *stream = formatCtx->streams[videoStreamIndex];
     videoCodec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!videoCodec) {
@@ -366,9 +373,9 @@ bool FFmpegVideoThread::initVideo()
 
 bool FFmpegVideoThread::initHardware()
 {
-    if (hardware == QLatin1String("none"))
+    if (passIsSoftware())
         return true;
-    const AVHWDeviceType type = av_hwdevice_find_type_by_name(hardware.toUtf8().constData());
+    const AVHWDeviceType type = av_hwdevice_find_type_by_name(passHardware.toUtf8().constData());
     const AVPixelFormat format = FFmpegHelper::getHwPixFmt(type);
     if (format == AV_PIX_FMT_NONE) {
         FF_LOG_ERROR(kTag, QStringLiteral("hw type err %1").arg(static_cast<int>(type)));
@@ -443,10 +450,11 @@ void FFmpegVideoThread::decodeVideoPacket()
     isOk.store(same);
     if (!same)
         return;
-    const bool software = hardware == QLatin1String("none");
+    const bool software = passIsSoftware();
     const int width = videoFrame->width;
     const int height = videoFrame->height;
-    switch (videoMode) {
+    const VideoMode mode = getVideoMode();
+    switch (mode) {
     case VideoMode_Painter:
         if (software)
             rgbPath(videoFrame, videoHeight);
@@ -494,14 +502,14 @@ void FFmpegVideoThread::rgbPath(AVFrame *frame, int height)
         return;
     if (sws_scale(rgbConverter, frame->data, frame->linesize, 0, height, rgbFrame->data, rgbFrame->linesize) < 0)
         return;
-    const QImage image(rgbBuffer, videoWidth, videoHeight, QImage::Format_RGB32);
+    const QImage image(rgbBuffer, videoWidth, videoHeight, rgbFrame->linesize[0], QImage::Format_RGB32);
     if (image.isNull())
         return;
     if (isSnap.load()) {
         image.save(snapName, "jpg");
         QMetaObject::invokeMethod(this, "snapFinsh", Qt::QueuedConnection);
     }
-    if (videoMode == VideoMode_Painter)
+    if (getVideoMode() == VideoMode_Painter)
         emit receiveImage(image.copy(), 0);
 }
 
@@ -513,7 +521,8 @@ void FFmpegVideoThread::hardwareSnapshot()
     if (sws_scale(rgbConverter, transferFrame->data, transferFrame->linesize, 0, transferFrame->height, rgbFrame->data,
                   rgbFrame->linesize) < 0)
         return;
-    const QImage image(rgbBuffer, transferFrame->width, transferFrame->height, QImage::Format_RGB32);
+    const QImage image(rgbBuffer, transferFrame->width, transferFrame->height, rgbFrame->linesize[0],
+                       QImage::Format_RGB32);
     image.save(snapName, "jpg");
     QMetaObject::invokeMethod(this, "snapFinsh", Qt::QueuedConnection);
     isSnap.store(false);

@@ -69,6 +69,7 @@ class FFmpegVideoThread : public AbstractVideoThread
     // stop request that arrives around a restart is kept here as well, so the
     // thread still ends.
     bool stopWanted() const;
+    bool passIsSoftware() const { return passHardware == QLatin1String("none"); }
     static bool videoUsable(const KVideoEncPara &video);
     static bool audioUsable(const KAudioEncPara &audio);
     static bool sameVideo(const KVideoEncPara &a, const KVideoEncPara &b);
@@ -100,6 +101,8 @@ class FFmpegVideoThread : public AbstractVideoThread
     AVCodecID audioCodecId = AV_CODEC_ID_PCM_MULAW;
     KVideoEncPara latestVideo{};
     KAudioEncPara latestAudio{};
+    // The hardware name of the pass (stream thread only).
+    QString passHardware = QStringLiteral("none");
 };
 
 #endif

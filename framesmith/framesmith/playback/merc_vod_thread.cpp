@@ -68,10 +68,12 @@ bool MERCVodThread::initInput()
     if (code == RetSuccess || code == RetNothingToDo)
         return true;
     FS_LOG_WARNING(QStringLiteral("(mcvodthr) vod start err ") + result(code));
+    // The playback widget takes both blocking.
     if (code == RetRefused) {
         exceedMaxCount.fetch_add(1);
-        emit sig_connExceedMax();
-    } else {
+        if (!isReleasing())
+            emit sig_connExceedMax();
+    } else if (!isReleasing()) {
         emit sig_otherError();
     }
     return false;
@@ -233,6 +235,6 @@ void MERCVodThread::decodeImage()
         image.save(snapName, "jpg");
         QMetaObject::invokeMethod(this, "snapFinsh", Qt::AutoConnection);
     }
-    if (videoMode == VideoMode_Painter)
+    if (getVideoMode() == VideoMode_Painter)
         emit receiveImage(image.copy(), 0);
 }

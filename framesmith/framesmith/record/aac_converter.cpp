@@ -1,6 +1,7 @@
 #include "aac_converter.h"
 
 #include "easy_aac_encoder.h"
+#include "g7_to_aac.h"
 
 #include <algorithm>
 
@@ -52,4 +53,12 @@ int AacConverter::encode(const uint8_t *input, int length, uint8_t *out, int cap
         }
     }
     return written;
+}
+
+int AacConverter::flush(uint8_t *out, int capacity)
+{
+    if (!out || capacity < EASY_AAC_MAX_OUTPUT_BYTES)
+        return -1;
+    uint32_t produced = 0;
+    return easyAacEncoderFlush(handle_, out, &produced);
 }

@@ -22,6 +22,11 @@ class AacConverter
     // Input is fed in pieces small enough that `capacity` bytes always hold
     // what a piece can yield; input beyond what fits is dropped.
     int encode(const uint8_t *input, int length, uint8_t *out, int capacity);
+    // At the end of a file: writes the AAC of the input still held (queued
+    // bytes, a partial frame, the encoder's delay) to `out`, at most
+    // `capacity` bytes per call; called until it returns 0 (or -1 on a
+    // failure). Nothing can be encoded afterwards.
+    int flush(uint8_t *out, int capacity);
 
   private:
     explicit AacConverter(void *handle) : handle_(handle) {}

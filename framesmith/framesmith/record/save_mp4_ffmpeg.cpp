@@ -506,6 +506,19 @@ bool SaveMp4FFmpeg::audioG711ToAAC(AVPacket *in, AVPacket *out)
     return true;
 }
 
+void SaveMp4FFmpeg::flushAudio()
+{
+    if (!aac_ || !haveAudioAnchor_ || !streamIndexValid(output_, audioIndex_))
+        return;
+    auto *buffer = reinterpret_cast<uint8_t *>(aacBuffer_.data());
+    for (;;) {
+        const int produced = aac_->flush(buffer, aacBuffer_.size());
+        if (produced <= 0)
+            break;
+        writeAdtsFrames(buffer, produced);
+    }
+}
+
 void SaveMp4FFmpeg::close()
 {
     while (AVPacket *packet = dequeue()) {
@@ -513,6 +526,9 @@ void SaveMp4FFmpeg::close()
         FFmpegHelper::freePacket(packet);
     }
     clearQueue();
+    // The last frames of the audio are still inside the converter: the
+    // file ends with them, so a split loses no sound.
+    flushAudio();
     closeMp4();
     aac_.reset();
 }

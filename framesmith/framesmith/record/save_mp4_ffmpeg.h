@@ -78,6 +78,8 @@ class FRAMESMITH_EXPORT SaveMp4FFmpeg : public AbstractSaveThread
     void writeQueued(AVPacket *packet);
     // Writes one raw AAC frame at the next place of the audio clock.
     void writeAacFrame(AVPacket *packet);
+    // Writes the AAC the converter still holds at the end of a file.
+    void flushAudio();
     // Splits ADTS frames and passes each through the ADTS-to-raw filter.
     void writeAdtsFrames(const uint8_t *data, int size);
 

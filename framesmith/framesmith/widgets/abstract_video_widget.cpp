@@ -10,6 +10,7 @@
 #include "abstract_video_thread.h"
 #include "banner_widget.h"
 #include "framesmith_log.h"
+#include "hand_over_receivers.h"
 #include "planes_to_image.h"
 #include "video_layout.h"
 
@@ -66,10 +67,13 @@ AbstractVideoWidget::AbstractVideoWidget(QWidget *parent) : QWidget(parent), pla
     osdTimer->setInterval(1000);
 
     connect(this, &AbstractVideoWidget::sig_btnClicked, this, &AbstractVideoWidget::btnClicked);
+    // Stream threads hand pictures and events to this widget blocking.
+    framesmith::registerHandOverReceiver(this);
 }
 
 AbstractVideoWidget::~AbstractVideoWidget()
 {
+    framesmith::unregisterHandOverReceiver(this);
     // Renderer children outlive this body (Qt deletes children later): they
     // must not report into a widget that is being destroyed.
     for (VideoRenderer *renderer : {yuvWidget, nv12Widget, nv12D3D9Widget, nv12D3D11Widget})
@@ -277,7 +281,8 @@ void AbstractVideoWidget::layoutRenderers()
             yuvWidget->clear();
         if (nv12Widget)
             nv12Widget->clear();
-        place(isNone(hardware) ? yuvWidget : nv12Widget);
+        // One of the two exists: the one the pictures need.
+        place(yuvWidget ? yuvWidget : nv12Widget);
         break;
     case VideoMode_D3d9:
         if (nv12D3D9Widget) {
@@ -494,14 +499,29 @@ void AbstractVideoWidget::disconnectPictureSignals(AbstractVideoThread *thread)
     disconnect(thread, SIGNAL(receiveCodecChanged()), this, SLOT(receiveCodecChanged()));
 }
 
+void AbstractVideoWidget::followPlanarLayout(RendererKind kind)
+{
+    // Only a renderer the play start made is replaced: none is made for a
+    // picture that arrives after the play finished.
+    VideoRenderer *&other = kind == RendererKind::Yuv420p ? nv12Widget : yuvWidget;
+    if (widgetPara.videoMode != VideoMode_Opengl || painterFallback || rendererSlot(kind) || !other)
+        return;
+    freeRenderer(other);
+    newRenderer(kind, QLatin1String(rendererName(kind)));
+    layoutRenderers();
+}
+
 void AbstractVideoWidget::handFrame(QObject *from, const RendererFrame &frame)
 {
     if (from != videoThread)
         return;
+    const bool planar = frame.kind == RendererKind::Yuv420p || frame.kind == RendererKind::Nv12;
+    const bool shown = isVisible() && !getIsMinimized();
+    if (planar && shown && isRunning)
+        followPlanarLayout(frame.kind);
     VideoRenderer *renderer = rendererSlot(frame.kind);
     const bool usable = renderer && !renderer->hasFailed();
-    const bool planar = frame.kind == RendererKind::Yuv420p || frame.kind == RendererKind::Nv12;
-    if (isVisible() && !getIsMinimized()) {
+    if (shown) {
         if (!isRunning) {
             clear();
             return;

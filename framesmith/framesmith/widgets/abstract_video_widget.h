@@ -251,6 +251,9 @@ class FRAMESMITH_EXPORT AbstractVideoWidget : public QWidget
     // Painter fallback: the planes converted to the widget's own picture.
     void showPlanesAsImage(const RendererFrame &frame);
     void handFrame(QObject *from, const RendererFrame &frame);
+    // OpenGL mode: the planar renderer for the layout the thread's pictures
+    // really have (the hardware name only guesses it at the play start).
+    void followPlanarLayout(RendererKind kind);
     void paintOsdWidget();
     void drawBackground(QPainter &painter);
     void drawImage(QPainter &painter);

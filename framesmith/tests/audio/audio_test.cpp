@@ -370,18 +370,63 @@ TEST(AudioThread, StartsPlaysAndStopsWithOrWithoutADevice)
     }
 }
 
+// A worker whose player the test may look at, in the worker's thread.
+class InspectedAudioThread : public AudioThread
+{
+  public:
+    struct PlayerState {
+        bool exists = false;
+        bool output = false;
+        bool input = false;
+        bool muted = false;
+    };
+    PlayerState playerState()
+    {
+        PlayerState state;
+        auto read = [this, &state] {
+            if (AudioPlayer *p = player()) {
+                state.exists = true;
+                state.output = p->hasOutputDevice();
+                state.input = p->hasInputDevice();
+                state.muted = p->isMuted();
+            }
+        };
+        if (isRunning())
+            QMetaObject::invokeMethod(this, read, Qt::BlockingQueuedConnection);
+        else
+            read();
+        return state;
+    }
+};
+
 TEST(AudioThread, SlotsBeforeStartDoNothing)
 {
     testApplication();
-    AudioThread worker;
+    InspectedAudioThread worker;
+    QSignalSpy levels(&worker, &AudioThread::receiveLevel);
     worker.openAudioOutput(8000, 1, 16);
     worker.play(tone(80));
     worker.receiveVolume(10);
     worker.receiveMuted(true);
+    worker.openAudioInput(8000, 1, 16);
     worker.closeAudioInput();
-    worker.setCalcLevel(true);
+    worker.stop(); // not running: returns at once
+    EXPECT_FALSE(worker.isRunning());
+    EXPECT_FALSE(worker.playerState().exists);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(levels.count(), 0);
+
+    // What came before the start is not kept: the worker begins with a
+    // player that has opened nothing and is not muted.
+    worker.start();
+    const InspectedAudioThread::PlayerState started = worker.playerState();
+    EXPECT_TRUE(started.exists);
+    EXPECT_FALSE(started.output);
+    EXPECT_FALSE(started.input);
+    EXPECT_FALSE(started.muted);
     worker.stop();
-    SUCCEED();
+    EXPECT_FALSE(worker.playerState().exists);
+    EXPECT_EQ(levels.count(), 0);
 }
 
 } // namespace

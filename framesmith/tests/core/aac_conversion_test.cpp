@@ -85,8 +85,9 @@ TEST(AacConversion, ClipsBecomeDecodableAacOfTheExpectedLength)
         uint8_t codec;
         int g726Bits;
     } const cases[] = {
-        {"alaw", "pcm_alaw", "alaw", 1, 0}, {"mulaw", "pcm_mulaw", "mulaw", 0, 0}, {"g726-16k", "g726", "g726", 3, 2},
-        {"g726-24k", "g726", "g726", 3, 3}, {"g726-32k", "g726", "g726", 3, 4},    {"g726-40k", "g726", "g726", 3, 5},
+        {"alaw", "pcm_alaw", "alaw", 1, 0},  {"mulaw", "pcm_mulaw", "mulaw", 0, 0}, {"g726-16k", "g726", "g726", 3, 2},
+        {"g726-24k", "g726", "g726", 3, 3},  {"g726-32k", "g726", "g726", 3, 4},    {"g726-40k", "g726", "g726", 3, 5},
+        {"pcm", "pcm_s16le", "s16le", 2, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,9 +119,13 @@ TEST(AacConversion, OutputDoesNotDependOnHowTheInputIsCut)
     ASSERT_FALSE(byChunks.isEmpty());
     EXPECT_EQ(convert(paramFor(1), input, 100), byChunks);
     EXPECT_EQ(convert(paramFor(1), input, 4000), byChunks);
-    // 16-bit PCM has no reader of its own and is read as A-law.
-    EXPECT_EQ(convert(paramFor(2), input, 160), byChunks);
+    // Every other codec reads its input another way.
+    EXPECT_NE(convert(paramFor(2), input, 160), byChunks);
     EXPECT_NE(convert(paramFor(0), input, 160), byChunks);
+    // 16-bit PCM is taken in whole samples however it is cut.
+    const QByteArray pcmByChunks = convert(paramFor(2), input, 320);
+    EXPECT_EQ(convert(paramFor(2), input, 99), pcmByChunks);
+    EXPECT_EQ(convert(paramFor(2), input, 4000), pcmByChunks);
 }
 
 TEST(AacConversion, RefusedInputs)

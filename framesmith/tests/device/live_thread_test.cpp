@@ -2,6 +2,11 @@
 // the first key frame, decoder replacement on a size change, media switching
 // and key-frame requests, connection-limit refusals and oversized frames.
 #include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -28,13 +33,17 @@ struct Watch {
                 if (y && strideY >= static_cast<quint32>(width))
                     ++frames;
             });
+        QObject::connect(&thread,
+                         qOverload<int, int, quint8 *, quint8 *, quint32, quint32>(&AbstractVideoThread::receiveFrame),
+                         [this](int, int, quint8 *, quint8 *, quint32, quint32) { ++nv12Frames; });
         QObject::connect(&thread, &AbstractVideoThread::receiveSizeChanged, [this] { ++sizeChanges; });
         QObject::connect(&thread, &AbstractVideoThread::receiveCodecChanged, [this] { ++codecChanges; });
         QObject::connect(&thread, &AbstractVideoThread::sig_decoderDestroyed, [this] { ++decoderDestroyed; });
         QObject::connect(&thread, &AbstractVideoThread::sig_connExceedMax, [this] { ++exceedMax; });
         QObject::connect(&thread, &AbstractVideoThread::receivePlayStart, [this](int) { ++playStarts; });
     }
-    std::atomic<int> frames{0};
+    std::atomic<int> frames{0}; // YUV420P planes
+    std::atomic<int> nv12Frames{0};
     std::atomic<int> lastWidth{0};
     std::atomic<int> lastHeight{0};
     std::atomic<int> sizeChanges{0};
@@ -119,6 +128,72 @@ TEST_F(LiveThreadTest, SizeChangeReplacesTheDecoder)
     EXPECT_EQ(watch.codecChanges.load(), 2);
     EXPECT_EQ(thread.getVideoWidth(), 352);
     EXPECT_EQ(thread.getVideoHeight(), 288);
+}
+
+// A hardware name the machine cannot use leaves the decoder in software:
+// its pictures go out as the planes they are, not in the device's layout.
+TEST_F(LiveThreadTest, PicturesGoOutInTheLayoutTheDecoderMade)
+{
+    const Clip &clip = ClipStore::h264Small();
+    // "dxva2" and "d3d11va" exist only on Windows; "vaapi" needs a render node.
+    QStringList names{"none", "dxva2", "d3d11va"};
+    if (!QFile::exists(QStringLiteral("/dev/dri/renderD128")))
+        names << QStringLiteral("vaapi");
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        makeDevice(TransportTavo);
+        TAVOLiveThread thread;
+        prepare(thread, device);
+        thread.setHardware(name);
+        Watch watch(thread);
+        Running run(thread);
+        ASSERT_TRUE(waitUntil([&] { return fake->mediaOn(0, 0); }));
+        feedClip(*fake, clip, 0, 25);
+        ASSERT_TRUE(waitUntil([&] { return watch.frames.load() + watch.nv12Frames.load() >= 20; }));
+        EXPECT_EQ(watch.nv12Frames.load(), 0);
+        EXPECT_EQ(watch.lastWidth.load(), 320);
+    }
+}
+
+// A widget joining a running stream gives the thread its render mode and
+// hardware name while the thread decodes: the hand-over is safe (the
+// sanitizers see no race and no freed name), and the last values given are
+// the ones the thread goes on with.
+TEST_F(LiveThreadTest, RenderModeAndHardwareNameChangeWhileTheThreadRuns)
+{
+    const Clip &clip = ClipStore::h264Small();
+    makeDevice(TransportTavo);
+    TAVOLiveThread thread;
+    prepare(thread, device);
+    Watch watch(thread);
+    std::atomic<int> images{0};
+    QObject::connect(&thread, &AbstractVideoThread::receiveImage, [&](const QImage &, int) { ++images; });
+    Running run(thread);
+    ASSERT_TRUE(waitUntil([&] { return fake->mediaOn(0, 0); }));
+
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        for (uint64_t round = 0; round < 4 && feeding.load(); ++round)
+            feedClip(*fake, clip, 0, 50, round * 2000);
+    });
+    // Names made afresh each time, so a name the thread still read would be
+    // freed under it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; watch.frames.load() + images.load() < 150 && std::chrono::steady_clock::now() < deadline; ++i) {
+        thread.setHardware(QString::fromLatin1(i % 2 ? "dxva2" : "none"));
+        thread.setVideoMode(i % 3 ? VideoMode_Opengl : VideoMode_Painter);
+        QThread::usleep(50);
+    }
+    feeding.store(false);
+    feeder.join();
+    thread.setHardware(QStringLiteral("none"));
+    thread.setVideoMode(VideoMode_Opengl);
+    EXPECT_EQ(thread.getHardware(), QStringLiteral("none"));
+    EXPECT_EQ(thread.getVideoMode(), VideoMode_Opengl);
+    // From the next key frame on the pictures come as planes again.
+    const int before = watch.frames.load();
+    feedClip(*fake, clip, 0, 50, 10000);
+    EXPECT_TRUE(waitUntil([&] { return watch.frames.load() >= before + 20; }));
 }
 
 TEST_F(LiveThreadTest, H265StreamsDecode)

@@ -58,18 +58,21 @@ struct Clips {
     QTemporaryDir dir;
     std::vector<ClipFrame> h264;
     std::vector<ClipFrame> h265;
-    QByteArray alaw;
+    QByteArray alaw; // a 1 kHz tone, 8000 Hz
+    QByteArray pcm;  // the same tone as 16-bit little-endian PCM
     bool ok = false;
     Clips()
     {
         const QString v264 = dir.path() + "/c.264";
         const QString v265 = dir.path() + "/c.265";
         const QString a = dir.path() + "/c.alaw";
+        const QString p = dir.path() + "/c.pcm";
         ok = makeVideoClip(v264, 320, 240, 4, 25) && makeVideoClip(v265, 320, 240, 4, 25, true) &&
-             makeAudioClip(a, "pcm_alaw", "alaw", 4);
+             makeAudioClip(a, "pcm_alaw", "alaw", 4) && makeAudioClip(p, "pcm_s16le", "s16le", 4);
         h264 = splitAnnexB(readFileBytes(v264), false);
         h265 = splitAnnexB(readFileBytes(v265), true);
         alaw = readFileBytes(a);
+        pcm = readFileBytes(p);
     }
 };
 
@@ -106,6 +109,28 @@ QStringList ffprobe(const QStringList &arguments)
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     return QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The file's audio decoded by ffmpeg to 16-bit mono samples.
+std::vector<int16_t> decodedAudio(const QString &file)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a", "-ac", "1", "-f", "s16le", "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    const QByteArray bytes = p.readAllStandardOutput();
+    std::vector<int16_t> samples(static_cast<size_t>(bytes.size()) / 2);
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
+// Sign changes per second of 8 kHz samples, from `from` on.
+double crossingsPerSecond(const std::vector<int16_t> &samples, size_t from)
+{
+    int crossings = 0;
+    for (size_t i = from + 1; i < samples.size(); ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0) ? 1 : 0;
+    return samples.size() > from + 1 ? crossings * 8000.0 / static_cast<double>(samples.size() - from - 1) : 0;
 }
 
 QString codecs(const QString &file)
@@ -179,6 +204,55 @@ TEST_F(RecorderTest, DeviceFramesGiveFragmentedMp4)
             for (size_t i = 1; i < audio.size(); ++i)
                 ASSERT_GT(audio[i], audio[i - 1]) << "at " << i;
         }
+    }
+}
+
+// The camera's audio, G.711 or 16-bit PCM, arrives whole in the file: as
+// long as it was (nothing held back in the AAC encoder at the close) and
+// the same tone.
+TEST_F(RecorderTest, AudioKeepsItsLengthAndSound)
+{
+    struct Case {
+        const char *name;
+        int codec;
+        const QByteArray *clip;
+        int bytesPer40Ms;
+    };
+    const Case cases[] = {
+        {"G.711 A-law", AVCodecG711A, &clips().alaw, 320},
+        {"16-bit PCM", AVCodecPCM, &clips().pcm, 640},
+    };
+    constexpr int kFrames = 75; // 3 s
+    constexpr size_t kInputSamples = kFrames * 320;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir_.path() + "/" + c.name + ".mp4";
+        SaveMp4FFmpeg recorder;
+        recorder.setPara(KVideoEncPara{AVCodecH264, 320, 240, 25, 0, 0}, KAudioEncPara{c.codec, 8000, 16, 1});
+        recorder.setTimebase(AVRational{1, 1000});
+        recorder.open(file);
+        ASSERT_TRUE(recorder.isRecording());
+        const auto &video = clips().h264;
+        for (int i = 0; i < kFrames; ++i) {
+            const uint64_t ts = 10000 + 40u * static_cast<uint64_t>(i);
+            auto v = frameBuffer(video[i].key ? 0 : 1, AVCodecH264, video[i].data, ts);
+            recorder.writeData(reinterpret_cast<KFrameHeader *>(v.data()));
+            // The frame header's audio codec: 3 A-law, 5 PCM.
+            auto a = frameBuffer(kAudioFrameType, c.codec == AVCodecPCM ? 5 : 3,
+                                 c.clip->mid(i * c.bytesPer40Ms, c.bytesPer40Ms), ts);
+            recorder.writeData(reinterpret_cast<KFrameHeader *>(a.data()));
+            while (recorder.queuedCount() > 50)
+                QThread::msleep(1);
+        }
+        recorder.stop();
+
+        const std::vector<int16_t> samples = decodedAudio(file);
+        // Every input sample, after the encoder's 1024 samples of start-up
+        // and within the padding of the last frame.
+        EXPECT_GE(samples.size(), kInputSamples + 1024);
+        EXPECT_LE(samples.size(), kInputSamples + 2048);
+        // A 1 kHz tone changes sign 2000 times a second.
+        EXPECT_NEAR(crossingsPerSecond(samples, 2048), 2000.0, 100.0);
     }
 }
 

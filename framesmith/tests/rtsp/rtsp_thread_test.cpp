@@ -12,6 +12,7 @@
 #include "rtsp_test_server.h"
 #include "wait/wait_until.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using quillet::test::RtspTestServer;
 
@@ -142,6 +144,22 @@ QString probeStreams(const QString &file)
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().replace('\n', ',');
 }
 
+// Presentation times (seconds) of one stream ("v" or "a") of a file, in
+// decoding order.
+std::vector<double> packetTimes(const QString &file, const char *stream)
+{
+    QProcess p;
+    p.start("ffprobe",
+            {"-v", "error", "-select_streams", stream, "-show_entries", "packet=pts_time", "-of", "csv=p=0", file});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    std::vector<double> times;
+    // A packet with side data adds fields after the time.
+    for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        times.push_back(line.section(',', 0, 0).toDouble());
+    return times;
+}
+
 // Every test reads the log lines of its own run.
 class LogTapTest : public testing::Test
 {
@@ -165,16 +183,31 @@ class RtspThreadTest : public LogTapTest
     {
         server_ = new RtspTestServer;
         QString error;
-        ASSERT_TRUE(server_->makeDefaultClips(&clips_, &error)) << error.toStdString();
-        ASSERT_TRUE(server_->start({{"/av", clips_.h264, clips_.alaw, 0, false},
-                                    {"/video", clips_.h264, {}, 0, false},
-                                    {"/audio", {}, clips_.alaw, 0, false},
-                                    {"/hevc", clips_.h265, clips_.alaw, 0, false},
-                                    {"/stall", clips_.h264, {}, 1500, false},
-                                    {"/change", clips_.sizeChange, {}, 0, false},
-                                    {"/stream1", clips_.h264, clips_.alaw, 0, true}},
-                                   &error))
-            << error.toStdString();
+        // One colour over a width that is not a multiple of 8 pixels.
+        wideClip_ = server_->clipDir() + "/wide.264";
+        const QStringList wide =
+            QStringLiteral("-f lavfi -i color=c=%1:size=642x360:rate=25 -t 10 -c:v libx264 -preset veryfast "
+                           "-profile:v baseline -pix_fmt yuv420p -g 25 -bsf:v h264_mp4toannexb -f h264")
+                .arg(kWideColour.name())
+                .split(' ');
+        const bool started = server_->makeDefaultClips(&clips_, &error) &&
+                             quillet::test::runFfmpeg(wide + QStringList{wideClip_}, &error) &&
+                             server_->start({{"/wide", wideClip_, {}, 0, false},
+                                             {"/av", clips_.h264, clips_.alaw, 0, false},
+                                             {"/video", clips_.h264, {}, 0, false},
+                                             {"/audio", {}, clips_.alaw, 0, false},
+                                             {"/hevc", clips_.h265, clips_.alaw, 0, false},
+                                             {"/stall", clips_.h264, {}, 1500, false},
+                                             {"/change", clips_.sizeChange, {}, 0, false},
+                                             {"/stream1", clips_.h264, clips_.alaw, 0, true}},
+                                            &error);
+        // Reported by every test: a failure here would only skip them.
+        serverError_ = started ? QString() : error;
+    }
+    void SetUp() override
+    {
+        LogTapTest::SetUp();
+        ASSERT_TRUE(serverError_.isEmpty()) << serverError_.toStdString();
     }
     static void TearDownTestSuite()
     {
@@ -182,12 +215,17 @@ class RtspThreadTest : public LogTapTest
         server_ = nullptr;
     }
 
+    static inline const QColor kWideColour{0x30, 0x60, 0xC0};
     static RtspTestServer *server_;
     static RtspTestServer::DefaultClips clips_;
+    static QString wideClip_;
+    static QString serverError_;
 };
 
 RtspTestServer *RtspThreadTest::server_ = nullptr;
 RtspTestServer::DefaultClips RtspThreadTest::clips_;
+QString RtspThreadTest::wideClip_;
+QString RtspThreadTest::serverError_;
 
 TEST_F(RtspThreadTest, OpensStreamsWithAndWithoutAudioOrVideo)
 {
@@ -224,6 +262,41 @@ TEST_F(RtspThreadTest, OpensStreamsWithAndWithoutAudioOrVideo)
         QMutexLocker lock(&g_logMutex);
         g_log.clear();
     }
+}
+
+// The painted picture is converted to its last column, whatever the width.
+TEST_F(RtspThreadTest, PaintedPicturesHaveEveryColumn)
+{
+    ScriptedThread thread(server_->url("/wide"));
+    QMutex mutex;
+    QImage last;
+    QObject::connect(
+        &thread, &AbstractVideoThread::receiveImage, &thread,
+        [&](const QImage &image, int) {
+            QMutexLocker lock(&mutex);
+            last = image;
+        },
+        Qt::DirectConnection);
+    Counters counters;
+    counters.attach(&thread);
+    prepare(thread, 3000);
+    thread.play();
+    ASSERT_TRUE(waitUntil([&] { return counters.images >= 5; }, 15000));
+    thread.stop();
+    ASSERT_TRUE(thread.wait(10000));
+    QMutexLocker lock(&mutex);
+    ASSERT_EQ(last.size(), QSize(642, 360));
+    int wrong = 0;
+    for (int y = 0; y < last.height(); y += 7)
+        for (int x = 0; x < last.width(); ++x) {
+            const QColor pixel = last.pixelColor(x, y);
+            if (qAbs(pixel.red() - kWideColour.red()) > 8 || qAbs(pixel.green() - kWideColour.green()) > 8 ||
+                qAbs(pixel.blue() - kWideColour.blue()) > 8) {
+                if (++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is " << pixel.name().toStdString();
+            }
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(RtspThreadTest, UnreachablePortFailsAtTheCheck)
@@ -269,15 +342,18 @@ TEST_F(RtspThreadTest, StalledStreamTimesOutAndRestartsOnlyWithAReadTimeout)
         // a loaded machine makes likely: the bounds leave room for that.
         ASSERT_TRUE(waitUntil([&] { return counters.playStarts > 0; }, 40000));
         ASSERT_TRUE(waitUntil([] { return logCount("read timeout (") > 0; }, 40000));
-        EXPECT_TRUE(thread.isReadTimeout());
         if (c.restarts) {
             EXPECT_TRUE(waitUntil([] { return logCount("restart ff thr") > 0; }, 15000));
             EXPECT_TRUE(waitUntil([&] { return counters.playStarts >= 2; }, 40000));
+            // The new session's frames take the flag down again (the server
+            // sends in real time: they come at once).
+            EXPECT_TRUE(waitUntil([&] { return !thread.isReadTimeout(); }, 15000));
             thread.stop();
             ASSERT_TRUE(thread.wait(15000));
         } else {
-            // Three failed reads end the thread by itself.
+            // Three failed reads end the thread by itself, the flag up.
             ASSERT_TRUE(thread.wait(20000));
+            EXPECT_TRUE(thread.isReadTimeout());
             EXPECT_EQ(logCount("restart ff thr"), 0);
             EXPECT_EQ(logCount("teminate ff thr"), 1);
         }
@@ -345,6 +421,15 @@ TEST_F(RtspThreadTest, RecordsRtspPacketsIntoMp4)
     thread.stop();
     ASSERT_TRUE(thread.wait(10000));
     EXPECT_EQ(probeStreams(file).toStdString(), "h264,aac");
+    // The tracks last as long as what was recorded: one frame every 40 ms,
+    // and the sound beside it.
+    const std::vector<double> video = packetTimes(file, "v");
+    const std::vector<double> audio = packetTimes(file, "a");
+    ASSERT_GE(video.size(), 50u);
+    ASSERT_GE(audio.size(), 2u);
+    const double videoSpan = video.back() - video.front();
+    EXPECT_NEAR(videoSpan, (video.size() - 1) * 0.04, 0.1 * videoSpan);
+    EXPECT_NEAR(audio.back() - audio.front(), videoSpan, 0.5);
 }
 
 TEST_F(RtspThreadTest, LiveThreadTakesItsDeviceUrlAndLogsNoCredentials)

@@ -22,3 +22,15 @@ if(TARGET fake_netdevice AND TARGET rtsp_test_server)
     TIMEOUT 300)
   target_include_directories(framesmith_live_widget_test PRIVATE ${FRAMESMITH_TEST_SUPPORT_DIR})
 endif()
+
+# The library's release with a live widget still showing a stream, each case
+# in a child process under a watchdog.
+if(TARGET fake_netdevice)
+  quillet_add_gtest(framesmith_release_test
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/widgets_release_test.cpp
+      ${FRAMESMITH_TEST_SUPPORT_DIR}/widgets_sanitizer_options.cpp
+    LIBS framesmith fake_netdevice Qt5::Widgets Qt5::Test
+    TIMEOUT 300)
+  target_include_directories(framesmith_release_test PRIVATE ${FRAMESMITH_TEST_SUPPORT_DIR})
+endif()

@@ -254,3 +254,35 @@ TEST_F(LiveWidgetTest, OpenglFramesArePaintedWhenNoRendererExists)
     EXPECT_EQ(widget.getImage().size(), QSize(320, 240));
     stopWidget(widget);
 }
+
+// A hardware name the decoder cannot use: the pictures come as YUV 4:2:0
+// planes, and the widget shows them through the renderer for those, not the
+// NV12 one the name made it expect.
+TEST_F(LiveWidgetTest, OpenglRendererFollowsTheLayoutOfThePictures)
+{
+    RendererCreatorScope yuv(RendererKind::Yuv420p, &FakeRenderer::create);
+    RendererCreatorScope nv12(RendererKind::Nv12, &FakeRenderer::create);
+    makeDevice(TransportTavo, 1, 2);
+    LiveVideoWidget widget(TransportTavo);
+    showVideoWidget(widget, VideoMode_Opengl, 300);
+    VideoPara para = widget.getVideoPara();
+    para.hardware = QStringLiteral("dxva2");
+    widget.setVideoPara(para);
+    ASSERT_TRUE(widget.init(device, 0, 1));
+    ASSERT_TRUE(widget.start());
+    widget.playStart(0);
+    ASSERT_TRUE(waitUntil([&] { return fake->mediaOn(0, 0); }));
+    feedClip(*fake, ClipStore::h264Small(), 0, 25);
+
+    auto shown = [&]() -> FakeRenderer * {
+        return dynamic_cast<FakeRenderer *>(widget.findChild<QWidget *>(QStringLiteral("yuvWidget")));
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown() && !shown()->frames.empty(); }));
+    EXPECT_EQ(widget.findChild<QWidget *>(QStringLiteral("nv12Widget")), nullptr);
+    const RendererFrame &frame = shown()->frames.back();
+    EXPECT_EQ(frame.kind, RendererKind::Yuv420p);
+    EXPECT_EQ(frame.width, 320);
+    EXPECT_NE(frame.plane[2], nullptr);
+    EXPECT_GE(frame.linesize[1], 160u);
+    stopWidget(widget);
+}

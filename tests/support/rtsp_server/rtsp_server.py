@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 # RTSP server for tests, on 127.0.0.1 only. Serves clips made by the ffmpeg
 # command (raw H.264/H.265 elementary streams, raw G.711 A-law) under mount
-# points given on the command line. Run by /usr/bin/python3: Debian's
-# GStreamer bindings are not visible to other interpreters.
+# points given on the command line, in real time and timestamped as a camera
+# sends them: an elementary stream carries no times, so each video clip is
+# first copied into Matroska at its frame rate. Run by /usr/bin/python3:
+# Debian's GStreamer bindings are not visible to other interpreters.
 #
 #   rtsp_server.py [--user U --password-env VAR] MOUNT...
 #   MOUNT = /name=key:value[,key:value...]
 #     video:FILE      H.264 (.264) or H.265 (.265) elementary stream
+#     rate:N          its frames per second (default 25)
 #     audio:FILE      G.711 A-law, 8000 Hz mono
 #     stall:MS        stop sending media MS after the client's PLAY (the
 #                     session stays up: the client must time out by itself)
@@ -15,7 +18,10 @@
 # On start it prints one line "READY <port> <auth-port>" and serves until its
 # standard input closes, so a test that dies takes the server with it.
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import threading
 
 import gi
@@ -33,7 +39,7 @@ def parse_mount(text):
     opts = {}
     for item in shape.split(','):
         key, _, value = item.partition(':')
-        if key not in ('video', 'audio', 'stall', 'auth') or not value:
+        if key not in ('video', 'rate', 'audio', 'stall', 'auth') or not value:
             raise ValueError('bad mount option "%s"' % item)
         opts[key] = value
     if 'video' not in opts and 'audio' not in opts:
@@ -41,7 +47,25 @@ def parse_mount(text):
     return path, opts
 
 
-def launch_line(opts):
+def timestamp_clips(mounts, folder):
+    """Copies every video clip of the mounts into Matroska, one frame every
+    1/rate s, each (clip, rate) once and all at the same time; returns the
+    copies by (clip, rate)."""
+    wanted = sorted({(opts['video'], int(opts.get('rate', '25'))) for _, opts in mounts if 'video' in opts})
+    copies = {}
+    jobs = []
+    for i, (video, rate) in enumerate(wanted):
+        out = os.path.join(folder, '%d-%s.mkv' % (i, os.path.basename(video)))
+        raw = 'hevc' if video.endswith('.265') else 'h264'
+        jobs.append(subprocess.Popen(['ffmpeg', '-nostdin', '-v', 'error', '-y', '-f', raw, '-framerate', str(rate),
+                                      '-i', video, '-c', 'copy', out]))
+        copies[(video, rate)] = out
+    if any(job.wait() != 0 for job in jobs):
+        raise RuntimeError('ffmpeg could not copy a clip into Matroska')
+    return copies
+
+
+def launch_line(opts, copies):
     parts = []
     pay = 0
     video = opts.get('video')
@@ -49,8 +73,9 @@ def launch_line(opts):
         hevc = video.endswith('.265')
         parse = 'h265parse' if hevc else 'h264parse'
         payer = 'rtph265pay' if hevc else 'rtph264pay'
-        parts.append('filesrc location="%s" ! %s ! valve name=vvalve ! '
-                     '%s name=pay%d pt=96 config-interval=1' % (video, parse, payer, pay))
+        clip = copies[(video, int(opts.get('rate', '25')))]
+        parts.append('filesrc location="%s" ! matroskademux ! %s ! valve name=vvalve ! '
+                     '%s name=pay%d pt=96 config-interval=1' % (clip, parse, payer, pay))
         pay += 1
     audio = opts.get('audio')
     if audio:
@@ -60,9 +85,9 @@ def launch_line(opts):
     return '( ' + ' '.join(parts) + ' )'
 
 
-def make_factory(opts, auth_role):
+def make_factory(opts, auth_role, copies):
     factory = GstRtspServer.RTSPMediaFactory()
-    factory.set_launch(launch_line(opts))
+    factory.set_launch(launch_line(opts, copies))
     factory.set_shared(False)
     if auth_role:
         perms = GstRtspServer.RTSPPermissions()
@@ -130,11 +155,20 @@ def main(argv):
         auth.add_digest(user, password or '', token)
         guarded.set_auth(auth)
 
+    folder = tempfile.mkdtemp(prefix='rtsp-server-')
+    try:
+        return serve(plain, guarded, mounts, folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def serve(plain, guarded, mounts, folder):
+    copies = timestamp_clips(mounts, folder)
     for path, opts in mounts:
         if opts.get('auth') == '1':
-            guarded.get_mount_points().add_factory(path, make_factory(opts, 'user'))
+            guarded.get_mount_points().add_factory(path, make_factory(opts, 'user', copies))
         else:
-            plain.get_mount_points().add_factory(path, make_factory(opts, None))
+            plain.get_mount_points().add_factory(path, make_factory(opts, None, copies))
 
     if plain.attach(None) == 0 or guarded.attach(None) == 0:
         print('cannot listen on 127.0.0.1', file=sys.stderr)

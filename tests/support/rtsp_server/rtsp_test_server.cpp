@@ -166,7 +166,7 @@ bool RtspTestServer::start(const QList<Mount> &mounts, QString *error)
     for (const Mount &m : mounts) {
         QStringList options;
         if (!m.video.isEmpty())
-            options << "video:" + m.video;
+            options << "video:" + m.video << "rate:" + QString::number(m.frameRate);
         if (!m.audio.isEmpty())
             options << "audio:" + m.audio;
         if (m.stallMs > 0)
@@ -188,8 +188,9 @@ bool RtspTestServer::start(const QList<Mount> &mounts, QString *error)
         return false;
     }
     QByteArray line;
+    // Copying the clips comes first; a loaded machine may take its time.
     while (!line.contains('\n') && process_->state() == QProcess::Running) {
-        if (!process_->waitForReadyRead(20000))
+        if (!process_->waitForReadyRead(60000))
             break;
         line += process_->readAllStandardOutput();
     }

@@ -41,6 +41,7 @@ class RtspTestServer
         QString audio;     // A-law file; empty: no audio
         int stallMs = 0;   // > 0: media stops flowing this long after the PLAY
         bool auth = false; // behind digest authentication (authPort())
+        int frameRate = 25; // of the video file, which carries no times itself
     };
 
     // The digest credentials of the guarded mounts; the password holds

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using quillet::test::RtspTestServer;
 
 namespace
@@ -23,7 +25,44 @@ QString probe(const QString &url)
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
+// Presentation times of the first `count` video packets of a stream.
+std::vector<double> videoTimes(const QString &url, int count)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-rtsp_transport", "tcp", "-select_streams", "v", "-read_intervals",
+                        QStringLiteral("%+#%1").arg(count), "-show_entries", "packet=pts_time", "-of", "csv=p=0", url});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    std::vector<double> times;
+    // A packet with side data adds fields after the time.
+    for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QString time = line.section(',', 0, 0);
+        if (time != "N/A")
+            times.push_back(time.toDouble());
+    }
+    return times;
+}
+
 } // namespace
+
+// Video goes out as a camera sends it: every frame with its time, 40 ms
+// apart at 25 frames per second.
+TEST(RtspTestServer, VideoIsTimestamped)
+{
+    RtspTestServer server;
+    RtspTestServer::DefaultClips clips;
+    QString error;
+    ASSERT_TRUE(server.makeDefaultClips(&clips, &error)) << error.toStdString();
+    ASSERT_TRUE(server.start({{"/av", clips.h264, clips.alaw, 0, false}, {"/hevc", clips.h265, {}, 0, false}}, &error))
+        << error.toStdString();
+    for (const char *mount : {"/av", "/hevc"}) {
+        SCOPED_TRACE(mount);
+        const std::vector<double> times = videoTimes(server.url(mount), 50);
+        ASSERT_GE(times.size(), 40u);
+        for (size_t i = 1; i < times.size(); ++i)
+            ASSERT_NEAR(times[i] - times[i - 1], 0.04, 0.002) << "packet " << i;
+    }
+}
 
 TEST(RtspTestServer, ServesPlainAndGuardedMounts)
 {
