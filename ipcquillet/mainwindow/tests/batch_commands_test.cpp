@@ -2,12 +2,14 @@
 // the warning they show, the batch counter of upgrade and import, the file
 // checks and the parameter files.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "device_table_view.h"
 #include "frm_ipc_quillet_form.h"
@@ -203,6 +205,29 @@ TEST_F(MainWindowTest, AddressPlanSentPerDeviceOrRefusedWhenTooSmall)
                 .arg(c.room)
                 .arg(c.devices));
     }
+}
+
+TEST_F(MainWindowTest, AddressPlanRefusalIsInTheChineseCatalogue)
+{
+    QStringList all;
+    for (int i = 1; i <= 3; ++i) {
+        all << QStringLiteral("QZ%1").arg(i);
+        addDevice(all.last(), State::Connected);
+    }
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/language/zh_CN.qm")));
+    QCoreApplication::installTranslator(&translator);
+    makeWindow();
+    paramTemplate().network.ip = QUIHelper::ipv4StringToInt(QStringLiteral("10.0.0.253"));
+    paramTemplate().network.mode = 0;
+    checkRows(all);
+    QMetaObject::invokeMethod(window.get(), "on_btnApplyIpAddr_clicked");
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_TRUE(hub->sent.isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("警告"));
+    EXPECT_EQ(prompts.shown.at(0).text,
+              QStringLiteral("IP地址不足：从10.0.0.253开始的地址方案只能容纳2台设备，已选择3台！"));
 }
 
 TEST_F(MainWindowTest, BatchCounterWithScriptedDoneAndAbort)
