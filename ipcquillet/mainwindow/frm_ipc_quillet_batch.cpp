@@ -174,7 +174,18 @@ void FrmIpcQuillet::on_btnApplyIpAddr_clicked()
     const QStringList serialNumbers = table->checkedSerialNumbers();
     if (refuseEmpty(serialNumbers) || !checkIpcsIsNotUpgradeOrWarn(serialNumbers))
         return;
-    const QVector<KNetPara> records = planAddresses(paramTemplate().network, serialNumbers.size());
+    const KNetPara &plan = paramTemplate().network;
+    // Two cameras given one address would both answer at it, and the table
+    // would show sessions to the wrong cameras: a plan too small sends nothing.
+    if (!addressPlanFits(plan, serialNumbers.size())) {
+        prompts().warning(tr("Alert"),
+                          tr("Not enough addresses: the plan from %1 has room for %2 device(s), %3 device(s) checked!")
+                              .arg(QUIHelper::ipv4IntToString(plan.ip))
+                              .arg(addressPlanRoom(plan))
+                              .arg(serialNumbers.size()));
+        return;
+    }
+    const QVector<KNetPara> records = planAddresses(plan, serialNumbers.size());
     for (int i = 0; i < serialNumbers.size(); ++i)
         sendCommand(CMD_SET_NET, QVariant(serialNumbers.at(i)), QVariant::fromValue(records.at(i)), QVariant());
 }

@@ -1410,6 +1410,10 @@
             <translation>有设备正在升级中！</translation>
         </message>
         <message>
+            <source>Not enough addresses: the plan from %1 has room for %2 device(s), %3 device(s) checked!</source>
+            <translation>IP地址不足：从%1开始的地址方案只能容纳%2台设备，已选择%3台！</translation>
+        </message>
+        <message>
             <source>Invalid GB28181 Parameter!</source>
             <translation>无效GB28181参数！</translation>
         </message>

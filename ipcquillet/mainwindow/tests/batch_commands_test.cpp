@@ -2,12 +2,14 @@
 // the warning they show, the batch counter of upgrade and import, the file
 // checks and the parameter files.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "device_table_view.h"
 #include "frm_ipc_quillet_form.h"
@@ -149,21 +151,24 @@ TEST_F(MainWindowTest, CommandArgumentsFollowTableOrder)
     EXPECT_FALSE(window->isEnabled());
 }
 
-TEST_F(MainWindowTest, AddressPlanSentPerDevice)
+TEST_F(MainWindowTest, AddressPlanSentPerDeviceOrRefusedWhenTooSmall)
 {
     const struct {
         const char *start;
         int mode;
         int devices;
-        QStringList expected;
+        QStringList expected; // empty: refused, naming `room`
+        int room;
     } cases[] = {
         {"192.168.1.250",
          0,
-         6,
-         {"192.168.1.250", "192.168.1.251", "192.168.1.252", "192.168.1.253", "192.168.1.254", "192.168.1.250"}},
-        {"10.0.0.253", 0, 3, {"10.0.0.253", "10.0.0.254", "10.0.0.253"}},
-        {"10.0.0.255", 0, 2, {"10.0.0.255", "10.0.0.255"}},
-        {"10.0.0.253", 1, 3, {"10.0.0.253", "10.0.0.253", "10.0.0.253"}},
+         5,
+         {"192.168.1.250", "192.168.1.251", "192.168.1.252", "192.168.1.253", "192.168.1.254"},
+         -1},
+        {"192.168.1.250", 0, 6, {}, 5},
+        {"10.0.0.253", 0, 3, {}, 2},
+        {"10.0.0.255", 0, 1, {}, 0},
+        {"10.0.0.253", 1, 3, {"10.0.0.253", "10.0.0.253", "10.0.0.253"}, -1},
     };
     QStringList all;
     for (int i = 1; i <= 6; ++i) {
@@ -173,11 +178,12 @@ TEST_F(MainWindowTest, AddressPlanSentPerDevice)
     }
     makeWindow();
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.start);
+        SCOPED_TRACE(std::string(c.start) + " x" + std::to_string(c.devices));
         paramTemplate().network.ip = QUIHelper::ipv4StringToInt(QString::fromLatin1(c.start));
         paramTemplate().network.mode = c.mode;
         checkRows(all.mid(0, c.devices));
         hub->sent.clear();
+        prompts.shown.clear();
         QMetaObject::invokeMethod(window.get(), "on_btnApplyIpAddr_clicked");
         QStringList addresses;
         for (const SentCommand &s : hub->sent) {
@@ -185,7 +191,43 @@ TEST_F(MainWindowTest, AddressPlanSentPerDevice)
             addresses << QUIHelper::ipv4IntToString(s.arg2.value<KNetPara>().ip);
         }
         EXPECT_EQ(addresses, c.expected);
+        if (c.room < 0) {
+            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.texts().join(' ').toStdString();
+            continue;
+        }
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown.at(0).kind, QStringLiteral("warning"));
+        EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("Alert"));
+        EXPECT_EQ(
+            prompts.shown.at(0).text,
+            QStringLiteral("Not enough addresses: the plan from %1 has room for %2 device(s), %3 device(s) checked!")
+                .arg(QString::fromLatin1(c.start))
+                .arg(c.room)
+                .arg(c.devices));
     }
+}
+
+TEST_F(MainWindowTest, AddressPlanRefusalIsInTheChineseCatalogue)
+{
+    QStringList all;
+    for (int i = 1; i <= 3; ++i) {
+        all << QStringLiteral("QZ%1").arg(i);
+        addDevice(all.last(), State::Connected);
+    }
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/language/zh_CN.qm")));
+    QCoreApplication::installTranslator(&translator);
+    makeWindow();
+    paramTemplate().network.ip = QUIHelper::ipv4StringToInt(QStringLiteral("10.0.0.253"));
+    paramTemplate().network.mode = 0;
+    checkRows(all);
+    QMetaObject::invokeMethod(window.get(), "on_btnApplyIpAddr_clicked");
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_TRUE(hub->sent.isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("警告"));
+    EXPECT_EQ(prompts.shown.at(0).text,
+              QStringLiteral("IP地址不足：从10.0.0.253开始的地址方案只能容纳2台设备，已选择3台！"));
 }
 
 TEST_F(MainWindowTest, BatchCounterWithScriptedDoneAndAbort)
