@@ -115,6 +115,13 @@ QString recordColumnText(const KDevSrchUserData &record, int column)
 static_assert(std::has_unique_object_representations<RowTextInputs>::value,
               "row text inputs are compared as bytes: no padding");
 
+// Copies a text field of the record whole; the two arrays must match.
+template <std::size_t To, std::size_t From> void copyField(char (&to)[To], const char (&from)[From])
+{
+    static_assert(To == From, "a row text input holds the whole record field");
+    std::memcpy(to, from, To);
+}
+
 } // namespace
 
 RowTextInputs RowTextInputs::of(const KDevSrchUserData &record)
@@ -126,14 +133,14 @@ RowTextInputs RowTextInputs::of(const KDevSrchUserData &record)
     inputs.fullNetcom = record.QWTEnable != 0 ? 1 : 0;
     inputs.ipAdaptive = record.IPAdaptive;
     inputs.showFullModel = SetupConfig::showFullModel != 0 ? 1 : 0;
-    std::memcpy(inputs.address, record.Address, sizeof inputs.address);
-    std::memcpy(inputs.model, record.DeviceModel, sizeof inputs.model);
-    std::memcpy(inputs.model2, record.DeviceModel2, sizeof inputs.model2);
-    std::memcpy(inputs.softwareVersion, record.SoftwareVersion, sizeof inputs.softwareVersion);
-    std::memcpy(inputs.mac, record.MAC, sizeof inputs.mac);
-    std::memcpy(inputs.serialNo, record.SerialNo, sizeof inputs.serialNo);
-    std::memcpy(inputs.cloudId, record.CloudID, sizeof inputs.cloudId);
-    std::memcpy(inputs.pid, record.P2PPID, sizeof inputs.pid);
+    copyField(inputs.address, record.Address);
+    copyField(inputs.model, record.DeviceModel);
+    copyField(inputs.model2, record.DeviceModel2);
+    copyField(inputs.softwareVersion, record.SoftwareVersion);
+    copyField(inputs.mac, record.MAC);
+    copyField(inputs.serialNo, record.SerialNo);
+    copyField(inputs.cloudId, record.CloudID);
+    copyField(inputs.pid, record.P2PPID);
     return inputs;
 }
 
