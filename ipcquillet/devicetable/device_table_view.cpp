@@ -236,19 +236,21 @@ void DeviceTableView::onUpdateTable()
             removed.append(sn);
             continue;
         }
-        model_->updateRow(it.value());
+        model_->updateRow(sn, it.value());
         ++kept;
         ++row;
     }
-    // Devices without a row (in the hash's order); none when every device
-    // already had one.
+    // Devices without a row (in the hash's order), appended together; none
+    // when every device already had one.
     if (kept < devices.size()) {
+        QList<DevicePtr> newDevices;
         for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
             if (it.value().isNull() || model_->rowOf(it.key()) >= 0)
                 continue;
-            model_->appendRow(it.value());
+            newDevices.append(it.value());
             added.append(it.value()->serialNumber());
         }
+        model_->appendRows(newDevices);
     }
 
     if (!removed.isEmpty() || !added.isEmpty()) {

@@ -1,7 +1,22 @@
 #include "proxy_model.h"
 
-#include "quihelper.h"
+#include "address_sort_key.h"
 #include "standard_table_model.h"
+
+namespace
+{
+
+// The key the model keeps beside the address text; a model without one
+// (a plain item model) has the text read here.
+qint64 addressKeyOf(const QModelIndex &index)
+{
+    const QVariant key = index.data(kAddressSortKeyRole);
+    if (key.isValid())
+        return key.toLongLong();
+    return addressSortKey(index.data(Qt::DisplayRole).toString());
+}
+
+} // namespace
 
 ProxyModel::ProxyModel(QObject *parent) : QSortFilterProxyModel(parent)
 {
@@ -54,11 +69,12 @@ bool ProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent
 
 bool ProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    // Two addresses compare by value; anything else by text.
     if (left.column() == ColumnIpAddress && right.column() == ColumnIpAddress) {
-        const QString leftText = left.data(Qt::DisplayRole).toString();
-        const QString rightText = right.data(Qt::DisplayRole).toString();
-        if (QUIHelper::isIP(leftText) && QUIHelper::isIP(rightText))
-            return QUIHelper::ipv4StringToInt(leftText) < QUIHelper::ipv4StringToInt(rightText);
+        const qint64 leftKey = addressKeyOf(left);
+        const qint64 rightKey = addressKeyOf(right);
+        if (leftKey != kNotAnAddress && rightKey != kNotAnAddress)
+            return leftKey < rightKey;
     }
     return QSortFilterProxyModel::lessThan(left, right);
 }

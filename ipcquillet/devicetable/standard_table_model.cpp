@@ -1,11 +1,15 @@
 #include "standard_table_model.h"
 
 #include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QStringList>
+#include <QVector>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "Logger.h"
+#include "address_sort_key.h"
 #include "device_registry.h"
 #include "setup_config.h"
 
@@ -108,7 +112,42 @@ QString recordColumnText(const KDevSrchUserData &record, int column)
     }
 }
 
+static_assert(std::has_unique_object_representations<RowTextInputs>::value,
+              "row text inputs are compared as bytes: no padding");
+
+// Copies a text field of the record whole; the two arrays must match.
+template <std::size_t To, std::size_t From> void copyField(char (&to)[To], const char (&from)[From])
+{
+    static_assert(To == From, "a row text input holds the whole record field");
+    std::memcpy(to, from, To);
+}
+
 } // namespace
+
+RowTextInputs RowTextInputs::of(const KDevSrchUserData &record)
+{
+    // The fields recordColumnText reads.
+    RowTextInputs inputs;
+    inputs.lampType = record.LampType;
+    inputs.dayNightSwitch = record.DayNightSwitch;
+    inputs.fullNetcom = record.QWTEnable != 0 ? 1 : 0;
+    inputs.ipAdaptive = record.IPAdaptive;
+    inputs.showFullModel = SetupConfig::showFullModel != 0 ? 1 : 0;
+    copyField(inputs.address, record.Address);
+    copyField(inputs.model, record.DeviceModel);
+    copyField(inputs.model2, record.DeviceModel2);
+    copyField(inputs.softwareVersion, record.SoftwareVersion);
+    copyField(inputs.mac, record.MAC);
+    copyField(inputs.serialNo, record.SerialNo);
+    copyField(inputs.cloudId, record.CloudID);
+    copyField(inputs.pid, record.P2PPID);
+    return inputs;
+}
+
+bool RowTextInputs::operator==(const RowTextInputs &other) const
+{
+    return std::memcmp(this, &other, sizeof *this) == 0;
+}
 
 StandardTableModel::StandardTableModel(QObject *parent) : QStandardItemModel(parent)
 {
@@ -139,62 +178,142 @@ void StandardTableModel::initHeader()
 
 int StandardTableModel::rowOf(const QString &sn) const
 {
-    const QStandardItem *item = rowIndex_.value(sn, nullptr);
-    return item != nullptr ? item->row() : -1;
+    const auto it = rowIndex_.constFind(sn);
+    return it != rowIndex_.constEnd() ? it->key->row() : -1;
 }
 
-void StandardTableModel::appendRow(const QSharedPointer<KNetDevice> &device)
+QList<QStandardItem *> StandardTableModel::makeRowItems(const QSharedPointer<KNetDevice> &device,
+                                                        IndexedRow &indexed) const
 {
-    if (device.isNull()) {
-        LOG_ERROR("(stdtbmd) dev is null");
-        return;
-    }
     const KDevSrchUserData record = device->getUserData();
+    indexed.status = qint16(DeviceRegistry::deviceStatus(device));
+    indexed.inputs = RowTextInputs::of(record);
+    indexed.written = true;
+    const QString sn = fieldText(record.SerialNo);
     QList<QStandardItem *> items;
     items.reserve(DeviceTableColumnCount);
     auto *check = new QStandardItem;
     check->setCheckable(true);
     items.append(check);
-    const QString sn = fieldText(record.SerialNo);
     for (int column = ColumnIpAddress; column <= ColumnPid; ++column) {
-        const QString text = column == ColumnStatus ? statusCellText(device, sn) : recordColumnText(record, column);
-        items.append(new QStandardItem(text));
+        const QString text =
+            column == ColumnStatus ? statusCellText(indexed.status, sn) : recordColumnText(record, column);
+        auto *cell = new QStandardItem(text);
+        if (column == ColumnIpAddress)
+            cell->setData(addressSortKey(text), kAddressSortKeyRole);
+        items.append(cell);
     }
     for (QStandardItem *item : qAsConst(items))
         item->setTextAlignment(Qt::AlignCenter);
-    QStandardItem *key = items.at(ColumnSerialNumber);
-    QStandardItemModel::appendRow(items);
+    indexed.key = items.at(ColumnSerialNumber);
+    return items;
+}
+
+void StandardTableModel::appendRow(const QSharedPointer<KNetDevice> &device)
+{
+    appendRows({device});
+}
+
+void StandardTableModel::appendRows(const QList<QSharedPointer<KNetDevice>> &devices)
+{
+    QVector<QList<QStandardItem *>> rows;
+    QVector<IndexedRow> indexed;
+    rows.reserve(devices.size());
+    indexed.reserve(devices.size());
+    for (const QSharedPointer<KNetDevice> &device : devices) {
+        if (device.isNull()) {
+            LOG_ERROR("(stdtbmd) dev is null");
+            continue;
+        }
+        indexed.append(IndexedRow());
+        rows.append(makeRowItems(device, indexed.last()));
+    }
+    if (rows.isEmpty())
+        return;
+    // One insertion for the whole batch: the proxies and the view place the
+    // new rows in one pass instead of one per row (which grows with the
+    // square of the rows at a first search of thousands of cameras). The
+    // rows go in one by one with the model's signals held back, which are
+    // then announced as one insertion at the end of the table.
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
+    {
+        const QSignalBlocker quiet(this);
+        for (const QList<QStandardItem *> &items : qAsConst(rows))
+            QStandardItemModel::appendRow(items);
+    }
+    endInsertRows();
     // The first row of a serial number is its row, as a scan from the top
     // would find it.
-    if (!rowIndex_.contains(key->text()))
-        rowIndex_.insert(key->text(), key);
+    for (const IndexedRow &row : qAsConst(indexed)) {
+        const QString sn = row.key->text();
+        if (!rowIndex_.contains(sn))
+            rowIndex_.insert(sn, row);
+    }
     emit sig_rowCountChanged(rowCount());
 }
 
-void StandardTableModel::writeRowTexts(int row, const QSharedPointer<KNetDevice> &device)
+void StandardTableModel::writeCell(QStandardItem *cell, int column, const QString &text)
 {
+    const QString current = cell->text();
+    // Unchanged cells are left alone: no signal, so a refresh of a large
+    // table touches only what changed.
+    if (current == text)
+        return;
+    if (column == ColumnSerialNumber) {
+        // The key moves with the text, so a later lookup finds the row the
+        // way a scan of column 9 would.
+        const auto it = rowIndex_.constFind(current);
+        if (it != rowIndex_.constEnd() && it->key == cell)
+            rowIndex_.remove(current);
+        if (!rowIndex_.contains(text)) {
+            IndexedRow indexed;
+            indexed.key = cell;
+            rowIndex_.insert(text, indexed);
+        }
+    }
+    if (column == ColumnIpAddress) {
+        // Text and key change together, in one change of the cell.
+        QMap<int, QVariant> roles = itemData(cell->index());
+        roles.remove(Qt::EditRole);
+        roles.insert(Qt::DisplayRole, text);
+        roles.insert(kAddressSortKeyRole, addressSortKey(text));
+        setItemData(cell->index(), roles);
+        return;
+    }
+    cell->setText(text);
+}
+
+void StandardTableModel::writeRowTexts(const QString &sn, const QSharedPointer<KNetDevice> &device)
+{
+    auto indexed = rowIndex_.find(sn);
+    if (indexed == rowIndex_.end())
+        return;
+    QStandardItem *key = indexed->key;
+    const int row = key->row();
     // One copy of the record serves every column of the row.
     const KDevSrchUserData record = device->getUserData();
-    const QString sn = fieldText(record.SerialNo);
+    const qint16 status = qint16(DeviceRegistry::deviceStatus(device));
+    const RowTextInputs inputs = RowTextInputs::of(record);
+    if (indexed->written && indexed->inputs == inputs && !statusOverrides.contains(sn)) {
+        // Only the status can have changed: nothing else to make.
+        if (indexed->status != status) {
+            writeCell(item(row, ColumnStatus), ColumnStatus, statusCellText(status, sn));
+            indexed->status = status;
+        }
+        return;
+    }
     for (int column = ColumnIpAddress; column <= ColumnPid; ++column) {
         QStandardItem *cell = item(row, column);
-        if (cell == nullptr)
-            continue;
-        const QString text = column == ColumnStatus ? statusCellText(device, sn) : recordColumnText(record, column);
-        const QString current = cell->text();
-        // Unchanged cells are left alone: no signal, so a refresh of a large
-        // table touches only what changed.
-        if (current == text)
-            continue;
-        if (column == ColumnSerialNumber) {
-            // The key moves with the text, so a later lookup finds the row
-            // the way a scan of column 9 would.
-            if (rowIndex_.value(current) == cell)
-                rowIndex_.remove(current);
-            if (!rowIndex_.contains(text))
-                rowIndex_.insert(text, cell);
-        }
-        cell->setText(text);
+        if (cell != nullptr)
+            writeCell(cell, column, column == ColumnStatus ? statusCellText(status, sn) : recordColumnText(record, column));
+    }
+    // A new serial number has moved the row's entry.
+    indexed = rowIndex_.find(key->text());
+    if (indexed != rowIndex_.end() && indexed->key == key) {
+        indexed->inputs = inputs;
+        indexed->status = status;
+        indexed->written = true;
     }
 }
 
@@ -204,10 +323,16 @@ void StandardTableModel::updateRow(const QSharedPointer<KNetDevice> &device)
         LOG_ERROR("(stdtbmd) ptrDev is null");
         return;
     }
-    const QString sn = device->serialNumber();
-    const int row = rowOf(sn);
-    if (row >= 0)
-        writeRowTexts(row, device);
+    updateRow(device->serialNumber(), device);
+}
+
+void StandardTableModel::updateRow(const QString &sn, const QSharedPointer<KNetDevice> &device)
+{
+    if (device.isNull()) {
+        LOG_ERROR("(stdtbmd) ptrDev is null");
+        return;
+    }
+    writeRowTexts(sn, device);
     auto it = statusOverrides.find(sn);
     if (it != statusOverrides.end() && --it->remaining < 0)
         statusOverrides.erase(it);
@@ -220,9 +345,7 @@ void StandardTableModel::updateRowPrivate(const QString &sn)
         LOG_ERROR("(stdtbmd) dev is null");
         return;
     }
-    const int row = rowOf(sn);
-    if (row >= 0)
-        writeRowTexts(row, device);
+    writeRowTexts(sn, device);
 }
 
 void StandardTableModel::forgetRow(int row)
@@ -231,7 +354,7 @@ void StandardTableModel::forgetRow(int row)
     if (key == nullptr)
         return;
     auto it = rowIndex_.find(key->text());
-    if (it != rowIndex_.end() && it.value() == key)
+    if (it != rowIndex_.end() && it->key == key)
         rowIndex_.erase(it);
 }
 
@@ -261,6 +384,10 @@ void StandardTableModel::removeRowAt(const QString &sn, int row)
 void StandardTableModel::setRowMessage(const QString &sn, const QString &text)
 {
     rowMessages.insert(sn, text);
+    // The status text changes with the message alone.
+    const auto it = rowIndex_.find(sn);
+    if (it != rowIndex_.end())
+        it->written = false;
     updateRowPrivate(sn);
 }
 
@@ -312,12 +439,12 @@ QString StandardTableModel::lampBoardText(int lampType, int dayNightSwitch)
 
 QString StandardTableModel::statusColumn(const QSharedPointer<KNetDevice> &device) const
 {
-    return statusCellText(device, device.isNull() ? QString() : device->serialNumber());
+    return statusCellText(qint16(DeviceRegistry::deviceStatus(device)),
+                          device.isNull() ? QString() : device->serialNumber());
 }
 
-QString StandardTableModel::statusCellText(const QSharedPointer<KNetDevice> &device, const QString &sn) const
+QString StandardTableModel::statusCellText(qint16 status, const QString &sn) const
 {
-    const qint16 status = qint16(DeviceRegistry::deviceStatus(device));
     QStringList parts;
     const auto override = statusOverrides.constFind(sn);
     if (override != statusOverrides.constEnd() && override->remaining > 0 && override->status == status)

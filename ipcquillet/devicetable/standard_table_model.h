@@ -10,6 +10,10 @@
 //
 // Rows are found through an index from serial number to row, so that a
 // command result of one camera among thousands costs no scan of the table.
+// The index also keeps what each row's texts were last made from, so that
+// the refresh of a camera whose record and status did not change writes
+// nothing. New rows of one refresh arrive in one insertion, so the proxies
+// place them in one pass.
 //
 // GUI thread only.
 
@@ -37,6 +41,28 @@ enum DeviceTableColumn : int {
     DeviceTableColumnCount = 12
 };
 
+// The parts of a camera's search record and status that the row's texts
+// are made from (and the setting that chooses the Model text). Plain bytes,
+// compared as such.
+struct RowTextInputs {
+    qint32 lampType = 0;
+    qint32 dayNightSwitch = 0;
+    qint32 fullNetcom = 0;
+    qint32 ipAdaptive = 0;
+    qint32 showFullModel = 0;
+    char address[16] = {};
+    char model[32] = {};
+    char model2[32] = {};
+    char softwareVersion[24] = {};
+    char mac[20] = {};
+    char serialNo[32] = {};
+    char cloudId[36] = {};
+    char pid[32] = {};
+
+    static RowTextInputs of(const KDevSrchUserData &record);
+    bool operator==(const RowTextInputs &other) const;
+};
+
 // A text that replaces a camera's status text for a number of refreshes, as
 // long as the camera stays in the status it had when the text was set.
 struct StatusOverride {
@@ -57,8 +83,16 @@ class StandardTableModel : public QStandardItemModel
     // Appends a row for the device (unchecked). Keeping serial numbers unique
     // is the caller's duty.
     void appendRow(const QSharedPointer<KNetDevice> &device);
+    // Appends a row for each device, in order, as one insertion (null
+    // devices are skipped).
+    void appendRows(const QList<QSharedPointer<KNetDevice>> &devices);
     // Rewrites the texts of the device's row and counts its override down.
+    // A row whose record fields and status are as at its last write, and
+    // that has no override running, is left alone.
     void updateRow(const QSharedPointer<KNetDevice> &device);
+    // The same for the registry's entry `sn` (the refresh has the serial
+    // number at hand).
+    void updateRow(const QString &sn, const QSharedPointer<KNetDevice> &device);
     // Rewrites the texts of the row of a registered camera; no countdown.
     void updateRowPrivate(const QString &sn);
     // Removes the camera's row, its override and its message.
@@ -97,16 +131,26 @@ class StandardTableModel : public QStandardItemModel
     void sig_rowCountChanged(int rows);
 
   private:
+    // The row of a serial number as the index holds it: the row's column-9
+    // item (its row() is the row) and what the texts were last made from.
+    struct IndexedRow {
+        QStandardItem *key = nullptr;
+        bool written = false;
+        RowTextInputs inputs;
+        qint16 status = 0;
+    };
+
     void initHeader();
-    void writeRowTexts(int row, const QSharedPointer<KNetDevice> &device);
-    QString statusCellText(const QSharedPointer<KNetDevice> &device, const QString &sn) const;
+    QList<QStandardItem *> makeRowItems(const QSharedPointer<KNetDevice> &device, IndexedRow &indexed) const;
+    void writeRowTexts(const QString &sn, const QSharedPointer<KNetDevice> &device);
+    void writeCell(QStandardItem *cell, int column, const QString &text);
+    QString statusCellText(qint16 status, const QString &sn) const;
     void forgetRow(int row);
 
     QHash<int, ColumnGetter> columnGetters;
     QHash<QString, StatusOverride> statusOverrides;
     QHash<QString, QString> rowMessages;
-    // Serial number -> the row's column-9 item; its row() is the row.
-    QHash<QString, QStandardItem *> rowIndex_;
+    QHash<QString, IndexedRow> rowIndex_;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 #include "check_box_header_view.h"
 #include "device_registry.h"
@@ -136,6 +137,49 @@ TEST_F(DeviceTableViewTest, RefreshAddsAndRemovesRowsAndKeepsChecks)
     view.onUpdateTable();
     EXPECT_EQ(model()->rowCount(), 0);
     EXPECT_EQ(rows.last().at(0).toInt(), 0);
+}
+
+TEST_F(DeviceTableViewTest, NewCamerasOfARefreshArriveInOneInsertion)
+{
+    QAbstractItemModelTester sourceTester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester viewTester(view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    addCamera({"SNa", "10.0.0.20"});
+    addCamera({"SNb", "10.0.1.5"});
+    view.onUpdateTable();
+    view.horizontalHeader()->setSortIndicator(ColumnIpAddress, Qt::AscendingOrder);
+    view.setFilterText("10.0.0.");
+    ASSERT_EQ(viewSerials(), QStringList({"SNa"}));
+
+    const struct {
+        const char *sn, *ip;
+    } arrivals[] = {{"SNc", "10.0.0.100"}, {"SNd", "10.0.0.3"}, {"SNe", "10.0.2.1"}, {"SNf", "10.0.0.9"}};
+    for (const auto &camera : arrivals)
+        addCamera({camera.sn, camera.ip});
+    QSignalSpy inserted(model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy rows(&view, &DeviceTableView::sig_rowCountChanged);
+    view.onUpdateTable();
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 5);
+    ASSERT_EQ(rows.count(), 1);
+    EXPECT_EQ(rows.at(0).at(0).toInt(), 6);
+    for (const auto &camera : arrivals)
+        EXPECT_EQ(model()->item(model()->rowOf(camera.sn), ColumnSerialNumber)->text(), QString(camera.sn));
+
+    // The filter holds for the new rows; the table is not re-sorted under
+    // the user, so they come below the rows already shown, in the view and
+    // in the order batch commands take.
+    const auto belowTheShownRows = [](QStringList serials) {
+        if (!serials.isEmpty() && serials.first() == QLatin1String("SNa"))
+            std::sort(serials.begin() + 1, serials.end());
+        return serials;
+    };
+    EXPECT_EQ(belowTheShownRows(viewSerials()), QStringList({"SNa", "SNc", "SNd", "SNf"}));
+    view.onHeaderViewCheckBoxStateChanged(2);
+    EXPECT_EQ(belowTheShownRows(view.checkedSerialNumbers()), QStringList({"SNa", "SNc", "SNd", "SNf"}));
+    // Clearing the filter sorts them in.
+    view.setFilterText("");
+    EXPECT_EQ(viewSerials(), QStringList({"SNd", "SNf", "SNa", "SNc", "SNb", "SNe"}));
 }
 
 TEST_F(DeviceTableViewTest, HeaderCheckBoxWorksOnTheVisibleRows)

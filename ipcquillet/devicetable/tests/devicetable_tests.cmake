@@ -8,6 +8,7 @@ quillet_add_gtest(ipcquillet_devicetable_test
     ${CMAKE_CURRENT_LIST_DIR}/table_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/standard_table_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/proxy_model_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/address_sort_key_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_table_view_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_table_checks_test.cpp
   LIBS ipcquillet_core fake_netdevice quillet_wait Qt5::Test)

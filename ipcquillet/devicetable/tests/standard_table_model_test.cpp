@@ -3,6 +3,7 @@
 // bookkeeping by serial number.
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <algorithm>
 
 #include "device_registry.h"
 #include "setup_config.h"
@@ -228,6 +229,103 @@ TEST_F(StandardTableModelTest, UpdateRewritesOnlyChangedCells)
     EXPECT_EQ(index.row(), 1);
     EXPECT_EQ(index.column(), int(ColumnIpAddress));
     EXPECT_EQ(cell("SN1", ColumnIpAddress), QStringLiteral("10.0.1.1"));
+}
+
+TEST_F(StandardTableModelTest, RefreshWritesWhatChangedAndNothingElse)
+{
+    const QStringList sns = {"SN0", "SN1", "SN2"};
+    QList<QSharedPointer<KNetDevice>> devices;
+    for (int i = 0; i < sns.size(); ++i) {
+        devices.append(addCamera({sns.at(i), QStringLiteral("10.0.0.%1").arg(i)}));
+        model.appendRow(devices.last());
+    }
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        QList<int> columns; // of SN1's row
+        const char *statusText;
+        bool everyRow; // the columns change in the other rows too
+    } cases[] = {
+        {"nothing", [] {}, {}, "ConnectSucceed", false},
+        {"a field no column shows",
+         [this] {
+             editRecord("SN1", [](KDevSrchUserData &r) {
+                 r.seenTick += 1000;
+                 r.DeviceRunTime += 1;
+             });
+         },
+         {},
+         "ConnectSucceed",
+         false},
+        {"status", [this] { setStatus("SN1", ChannelClosed); }, {ColumnStatus}, "DisconnectSucceed", false},
+        {"address",
+         [this] { editRecord("SN1", [](KDevSrchUserData &r) { camwire::setFieldText(r.Address, "10.0.1.1"); }); },
+         {ColumnIpAddress},
+         "DisconnectSucceed",
+         false},
+        {"address and status",
+         [this] {
+             editRecord("SN1", [](KDevSrchUserData &r) { camwire::setFieldText(r.Address, "10.0.1.2"); });
+             setStatus("SN1", ChannelConnected);
+         },
+         {ColumnIpAddress, ColumnStatus},
+         "ConnectSucceed",
+         false},
+        {"full model shown",
+         [this] {
+             editRecord("SN1", [](KDevSrchUserData &r) { camwire::setFieldText(r.DeviceModel2, "HX"); });
+             SetupConfig::showFullModel = 1;
+         },
+         {ColumnModel},
+         "ConnectSucceed",
+         true},
+        {"override",
+         [this, &devices] { model.setStatusOverride(devices.at(1), "VideoLost", 1); },
+         {ColumnStatus},
+         "VideoLost",
+         false},
+        {"override runs out", [] {}, {ColumnStatus}, "ConnectSucceed", false},
+        {"override gone", [] {}, {}, "ConnectSucceed", false},
+        {"message",
+         [this] { model.setRowMessage("SN1", "Rebooted"); },
+         {ColumnStatus},
+         "ConnectSucceed | Rebooted",
+         false},
+        {"status with a message",
+         [this] { setStatus("SN1", ChannelClosed); },
+         {ColumnStatus},
+         "DisconnectSucceed | Rebooted",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        c.change();
+        for (int i = 0; i < sns.size(); ++i)
+            model.updateRow(sns.at(i), devices.at(i));
+        // The changed columns of each row.
+        QVector<QList<int>> columns(sns.size());
+        for (const QList<QVariant> &signal : qAsConst(changed)) {
+            const QModelIndex first = signal.at(0).toModelIndex();
+            const QModelIndex last = signal.at(1).toModelIndex();
+            EXPECT_EQ(first, last);
+            ASSERT_TRUE(first.row() >= 0 && first.row() < sns.size());
+            QList<int> &ofRow = columns[first.row()];
+            if (!ofRow.contains(first.column()))
+                ofRow.append(first.column());
+        }
+        for (int i = 0; i < sns.size(); ++i) {
+            SCOPED_TRACE(qPrintable(sns.at(i)));
+            QList<int> &ofRow = columns[model.rowOf(sns.at(i))];
+            std::sort(ofRow.begin(), ofRow.end());
+            const bool changes = sns.at(i) == QLatin1String("SN1") || c.everyRow;
+            EXPECT_EQ(ofRow, changes ? c.columns : QList<int>());
+        }
+        EXPECT_EQ(cell("SN1", ColumnStatus), QString::fromLatin1(c.statusText));
+    }
+    EXPECT_EQ(cell("SN1", ColumnIpAddress), QStringLiteral("10.0.1.2"));
+    EXPECT_EQ(cell("SN1", ColumnModel), QStringLiteral("HX-IPC-100"));
+    EXPECT_EQ(cell("SN0", ColumnModel), QStringLiteral("-IPC-100"));
 }
 
 TEST_F(StandardTableModelTest, UpdateRowPrivateNeedsARegisteredCamera)
