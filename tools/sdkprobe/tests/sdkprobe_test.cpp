@@ -149,10 +149,14 @@ TEST(Sdkprobe, WithoutRawEthernetSaysSoAndStillFindsTheCameras)
     peer.runInPeer([&] { started = camera->start(); });
     ASSERT_TRUE(started) << camera->error();
 
-    // Run as user "nobody", in this namespace still.
+    // The same user without CAP_NET_RAW, in this namespace still: it keeps
+    // reading the program and its libraries wherever the checkout lives,
+    // whatever the modes of the folders above it. Root regains every
+    // capability in its bounding and inheritable sets at exec, so the
+    // capability leaves both.
     for (int run = 0; run < 3; ++run) {
         const ProgramRun probe =
-            sdkprobe("--wait 1000 --mask 0x1", "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+            sdkprobe("--wait 1000 --mask 0x1", "setpriv --inh-caps=-net_raw --bounding-set=-net_raw ");
         EXPECT_EQ(probe.status, 0) << probe.output;
         EXPECT_NE(probe.output.find("raw Ethernet is off"), std::string::npos) << probe.output;
         EXPECT_NE(probe.output.find("CAP_NET_RAW"), std::string::npos) << probe.output;
