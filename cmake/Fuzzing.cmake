@@ -9,11 +9,20 @@
 # QUILLET_FUZZ (clang only) <name> is also built as a libFuzzer executable and
 # listed in <build>/fuzz/targets.txt for scripts/fuzz.sh.
 if(QUILLET_FUZZ)
+  set(fuzz_configure_hint "Configure a fuzz tree as scripts/fuzz.sh does: CC=clang CXX=clang++ cmake "
+    "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_FUZZ=ON -DQUILLET_ASAN=ON -DQUILLET_BUILD_TESTS=OFF "
+    "-DQUILLET_BUILD_BENCH=OFF")
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "QUILLET_FUZZ needs clang (CC=clang CXX=clang++)")
+    message(FATAL_ERROR "QUILLET_FUZZ needs clang. " ${fuzz_configure_hint})
   endif()
   if(QUILLET_TSAN)
     message(FATAL_ERROR "QUILLET_FUZZ runs with AddressSanitizer, not ThreadSanitizer")
+  endif()
+  # Every library is instrumented for coverage, and the programs that are not
+  # fuzz targets (tools, test helpers, benchmarks) get the coverage callbacks
+  # from the sanitizer runtime only: without it they do not link.
+  if(NOT QUILLET_ASAN)
+    message(FATAL_ERROR "QUILLET_FUZZ needs QUILLET_ASAN=ON. " ${fuzz_configure_hint})
   endif()
   # A fuzz tree holds the libraries and the fuzz executables only: the tests
   # and their replays run in the other trees.

@@ -14,11 +14,14 @@
 #include "utl_encrypt.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -97,6 +100,59 @@ bool listenOnLoopback()
     return false;
 }
 
+// Whether a connection to the listener gets through. In a network namespace
+// whose loopback is down the bind succeeds but every connection fails, and
+// each input would only wait for an accept that never comes; `why` then says
+// what the connection met. The probe connection is taken off the queue, so
+// the first input meets its own.
+bool listenerAnswers(std::string *why)
+{
+    sockaddr_in addr{};
+    socklen_t len = sizeof(addr);
+    if (::getsockname(g_listenFd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
+    if (!connected)
+        *why = std::strerror(errno);
+    ::close(fd);
+    if (!connected)
+        return false;
+    pollfd p{g_listenFd, POLLIN, 0};
+    if (::poll(&p, 1, kAcceptWaitMs) != 1) {
+        *why = "the probe connection was never queued";
+        return false;
+    }
+    const int probe = ::accept4(g_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (probe >= 0)
+        ::close(probe);
+    return probe >= 0;
+}
+
+// Brings the loopback interface up; false when not permitted. Where loopback
+// is up already (the host's namespace) nothing changes.
+bool bringLoopbackUp()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    if (up && !(request.ifr_flags & IFF_UP)) {
+        request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+        up = ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    }
+    ::close(fd);
+    return up;
+}
+
 int acceptOne(uint16_t &peerPort)
 {
     pollfd p{g_listenFd, POLLIN, 0};
@@ -151,6 +207,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     if (!listenOnLoopback()) {
         std::fprintf(stderr, "no loopback listener on port %d\n", TAVO_TCP_PORT);
+        std::abort();
+    }
+    std::string why;
+    if (!listenerAnswers(&why) && !(bringLoopbackUp() && listenerAnswers(&why))) {
+        std::fprintf(stderr, "the loopback listener %s:%d cannot be reached (%s): bring the loopback interface up\n",
+                     g_address.c_str(), TAVO_TCP_PORT, why.c_str());
         std::abort();
     }
     if (TAVO_Init("fuzz", 4, 0, 0, onState, onVideo, onAudio, onBody, onBody, onValue, onValue) != TAV_RET_OK) {

@@ -20,6 +20,8 @@
 #include "tavolink.h"
 #include "wait/wait_until.h"
 
+#include <openssl/crypto.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,10 @@ namespace
 {
 
 constexpr int kLifetimeLimitS = 30;
+// Bounds of the waits for the session and the camera: they end a broken run
+// only, and leave a loaded machine time.
+constexpr int kSessionUpLimitMs = 10000;
+constexpr int kGoodbyeLimitMs = 10000;
 
 std::atomic<bool> lateStaticGone{false};
 std::atomic<int> lastState{-1};
@@ -70,7 +76,7 @@ struct LateStatic {
         // The library ends its sessions before any static goes: the session
         // has sent its goodbye by now. The camera reads it on its own thread,
         // so it may still be on the way.
-        camera().waitFor([] { return camera().disconnectFrames() > 0; }, 2000);
+        camera().waitFor([] { return camera().disconnectFrames() > 0; }, kGoodbyeLimitMs);
         std::printf("disconnect frames at static destruction: %d\n", camera().disconnectFrames());
         std::fflush(stdout);
     }
@@ -98,9 +104,9 @@ extern "C" __attribute__((visibility("default"))) const char *__lsan_default_sup
 namespace
 {
 
-int fail(const char *why)
+int fail(const char *why, int state = -1)
 {
-    std::fprintf(stderr, "exit helper: %s\n", why);
+    std::fprintf(stderr, "exit helper: %s (last session state %d)\n", why, state);
     return 2;
 }
 
@@ -109,6 +115,15 @@ int fail(const char *why)
 int main()
 {
     alarm(kLifetimeLimitS); // never outlive a stuck test
+    // OpenSSL registers its clean-up for the exit when it is first set up.
+    // Set up here, before any static and thread of this program, its clean-up
+    // runs last: never while the camera's connection thread, which digests
+    // with it, is still alive (its per-thread state would be freed twice).
+    // It also takes OpenSSL's first set-up out of the camera's log-in, which
+    // the library gives only a second to send its first frame. The request
+    // must name something to set up: a request for nothing registers nothing.
+    if (OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr) != 1)
+        return fail("crypto set-up");
     static SlowStatic slow;
     (void)slow;
     static InFlightRequestWatch watch;
@@ -122,10 +137,8 @@ int main()
     if (TAVO_Connect(0, 0, camera().address().c_str(), 8600, 0, "admin", "secret", nullptr, 0, nullptr, 1000,
                      &session) != TAV_RET_OK)
         return fail("connect");
-    for (int i = 0; i < 500 && lastState != TAV_CONN_CONNECTED; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (lastState != TAV_CONN_CONNECTED)
-        return fail("session did not come up");
+    if (!quillet::test::waitUntil([] { return lastState == TAV_CONN_CONNECTED; }, kSessionUpLimitMs))
+        return fail("session did not come up", lastState);
     quillet::test::FakeReply unanswered;
     unanswered.mode = quillet::test::FakeReplyMode::NoReply;
     camera().setReply(kSetDeviceTime, unanswered);

@@ -1,7 +1,7 @@
 # A process that ends with a session open: the exit hook closes the callback
 # gate before the program's statics go.
 add_executable(tavolink_exit_helper ${CMAKE_CURRENT_LIST_DIR}/exit_helper.cpp)
-target_link_libraries(tavolink_exit_helper PRIVATE tavolink fake_tavo quillet_wait)
+target_link_libraries(tavolink_exit_helper PRIVATE tavolink fake_tavo quillet_wait OpenSSL::Crypto)
 quillet_warnings(tavolink_exit_helper)
 quillet_add_gtest(tavolink_exit_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/exit_test.cpp

@@ -62,6 +62,11 @@ FakeTavoConnection::~FakeTavoConnection()
 
 void FakeTavoConnection::start()
 {
+    // The first frame leaves before the connection's thread starts: the
+    // client waits only a second for it, and a new thread may take longer to
+    // run on a loaded machine under a sanitizer.
+    options_ = camera_.options();
+    authInfoSent_ = sendAuthInfo();
     thread_ = std::thread([this] { run(); });
 }
 
@@ -166,29 +171,39 @@ void FakeTavoConnection::run()
     camera_.notify();
 }
 
+bool FakeTavoConnection::sendAuthInfo()
+{
+    const FakeTavoOptions &opt = options_;
+    // Only mode 2 sends a proof (a digest of the client's port): the other
+    // modes digest nothing before their first frame.
+    const bool sendsProof = opt.auth_mode == 2;
+    const auto portDigest = [](int port) { return digest(std::to_string(100000000 + port).substr(1), nullptr, 1); };
+    proof_ = sendsProof ? portDigest(peerPort_) : std::string();
+    if (opt.handshake_fault == FakeHandshakeFault::NoAuthInfo)
+        return true;
+    const std::string sentProof =
+        sendsProof && opt.handshake_fault == FakeHandshakeFault::BadProof ? portDigest(peerPort_ + 1) : proof_;
+    std::vector<uint8_t> auth(64, 0);
+    putU32(auth, 0, opt.auth_mode);
+    std::memcpy(auth.data() + 4, opt.nonce.data(), std::min<size_t>(opt.nonce.size(), 31));
+    if (sendsProof)
+        std::memcpy(auth.data() + 36, sentProof.data(), sentProof.size());
+    FrameHeader h;
+    h.type = kAuthInfo;
+    h.length = 64;
+    if (opt.handshake_fault == FakeHandshakeFault::BadAuthMagic)
+        h.magic = 0x01020304;
+    std::vector<uint8_t> bytes = encodeFrameHeader(h);
+    bytes.insert(bytes.end(), auth.begin(), auth.end());
+    return send(bytes);
+}
+
 bool FakeTavoConnection::handshake()
 {
-    const FakeTavoOptions opt = camera_.options();
-    const std::string proof = digest(std::to_string(100000000 + peerPort_).substr(1), nullptr, 1);
-    const std::string badProof = digest(std::to_string(100000000 + peerPort_ + 1).substr(1), nullptr, 1);
-    const std::string &sentProof = opt.handshake_fault == FakeHandshakeFault::BadProof ? badProof : proof;
-
-    if (opt.handshake_fault != FakeHandshakeFault::NoAuthInfo) {
-        std::vector<uint8_t> auth(64, 0);
-        putU32(auth, 0, opt.auth_mode);
-        std::memcpy(auth.data() + 4, opt.nonce.data(), std::min<size_t>(opt.nonce.size(), 31));
-        if (opt.auth_mode == 2)
-            std::memcpy(auth.data() + 36, sentProof.data(), sentProof.size());
-        FrameHeader h;
-        h.type = kAuthInfo;
-        h.length = 64;
-        if (opt.handshake_fault == FakeHandshakeFault::BadAuthMagic)
-            h.magic = 0x01020304;
-        std::vector<uint8_t> bytes = encodeFrameHeader(h);
-        bytes.insert(bytes.end(), auth.begin(), auth.end());
-        if (!send(bytes))
-            return false;
-    }
+    const FakeTavoOptions &opt = options_;
+    const std::string &proof = proof_;
+    if (!authInfoSent_)
+        return false;
 
     uint8_t raw[kFrameHeaderLen];
     if (!readExact(raw, sizeof(raw), kHandshakeWaitMs))

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,9 @@ class FakeTavoConnection
     };
 
     void run();
+    // The auth-info frame that opens the log-in (none for the NoAuthInfo
+    // fault); false when it could not be sent.
+    bool sendAuthInfo();
     bool handshake();
     void serve();
     void answer(const FakeReceivedMessage &request);
@@ -54,6 +58,9 @@ class FakeTavoConnection
     int fd_;
     uint16_t peerPort_;
     std::thread thread_;
+    FakeTavoOptions options_; // the camera's options when the connection came
+    std::string proof_;       // the mode-2 proof sent, for checking the log-in
+    bool authInfoSent_ = false;
     std::mutex writeMutex_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};

@@ -1,5 +1,7 @@
 #include "process_runner.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +22,21 @@ std::vector<char *> toArgv(const std::vector<std::string> &argv)
         out.push_back(const_cast<char *>(arg.c_str()));
     out.push_back(nullptr);
     return out;
+}
+
+ShellRun runShellCommand(const std::string &command)
+{
+    ShellRun run;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 } // namespace
@@ -85,6 +102,23 @@ void stopProgram(pid_t pid, int graceMs)
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+}
+
+std::vector<ShellRun> runShellCommands(const std::vector<std::string> &commands)
+{
+    std::vector<ShellRun> runs(commands.size());
+    std::atomic<size_t> next{0};
+    const size_t workers = std::min<size_t>(commands.size(), 8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < workers; ++i) {
+        threads.emplace_back([&] {
+            for (size_t at = next++; at < commands.size(); at = next++)
+                runs[at] = runShellCommand(commands[at]);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    return runs;
 }
 
 } // namespace quillet::test

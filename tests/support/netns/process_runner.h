@@ -18,4 +18,16 @@ pid_t startProgram(const std::vector<std::string> &argv, void (*beforeExec)(void
 // Ends a background program: SIGTERM, then SIGKILL after `graceMs`; reaps it.
 void stopProgram(pid_t pid, int graceMs = 2000);
 
+struct ShellRun {
+    int status = -1;    // exit status, -1 when it could not run or was killed
+    std::string output; // standard output and error together, if the command joins them
+};
+
+// Runs each command line (fixed test text) through the shell and collects
+// what each printed, in the order given. The commands run side by side, a
+// few at a time: each start of a sanitized program costs a fraction of a
+// second of processor time, and tens of them one after another take minutes
+// on a loaded machine.
+std::vector<ShellRun> runShellCommands(const std::vector<std::string> &commands);
+
 } // namespace quillet::test

@@ -17,6 +17,7 @@ namespace
 
 using lanprobe_test::contains;
 using lanprobe_test::lanprobe;
+using lanprobe_test::lanprobeEach;
 using lanprobe_test::ProgramRun;
 using quillet::test::FakeTavoLanCamera;
 using quillet::test::FakeTavoLanOptions;
@@ -94,33 +95,44 @@ TEST_F(LanprobeChecks, RefusedValuesAreNamedAndNothingIsSent)
         {"ldrp-activate --iface " + iface + " --match QC1 --body '{}' --key 1234", "--key takes 32 hex digits"},
         {"ldrp-activate --iface " + iface + " --match QC1", "no activation body given: set LANPROBE_LDRP_BODY"},
     };
-    for (const Case &c : cases) {
-        const ProgramRun run = lanprobe(c.args);
-        EXPECT_EQ(run.status, 2) << c.args << "\n" << run.output;
-        EXPECT_TRUE(contains(run.output, c.said)) << c.args << "\nwanted: " << c.said << "\n" << run.output;
+    std::vector<std::string> argsList;
+    for (const Case &c : cases)
+        argsList.push_back(c.args);
+    const std::vector<ProgramRun> runs = lanprobeEach(argsList);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        EXPECT_EQ(runs[i].status, 2) << c.args << "\n" << runs[i].output;
+        EXPECT_TRUE(contains(runs[i].output, c.said)) << c.args << "\nwanted: " << c.said << "\n" << runs[i].output;
     }
     expectNothingSentSoFar();
 }
 
 TEST_F(LanprobeChecks, HelpPrintsUsageAndSendsNothing)
 {
-    for (const char *command : {"search", "set-osd", "set-system", "set-net", "factory-mode", "connect",
-                                "session-set-osd", "ldrp-search", "ldrp-activate"}) {
+    struct Case {
+        std::string args;
+        std::string usage;
+    };
+    std::vector<Case> cases;
+    for (const std::string command : {"search", "set-osd", "set-system", "set-net", "factory-mode", "connect",
+                                      "session-set-osd", "ldrp-search", "ldrp-activate"}) {
         // --help wins even over other options, and over mistakes in them.
         for (const std::string &args :
-             {std::string(command) + " --help", std::string(command) + " -h",
-              std::string(command) + " --seconds 1 --bogus -h", "help " + std::string(command)}) {
-            const ProgramRun run = lanprobe(args);
-            EXPECT_EQ(run.status, 0) << args << "\n" << run.output;
-            EXPECT_TRUE(contains(run.output, std::string("usage: lanprobe ") + command)) << args << "\n" << run.output;
-        }
+             {command + " --help", command + " -h", command + " --seconds 1 --bogus -h", "help " + command})
+            cases.push_back({args, "usage: lanprobe " + command});
     }
-    for (const char *args : {"--help", "-h", "help"}) {
-        const ProgramRun run = lanprobe(args);
-        EXPECT_EQ(run.status, 0) << args;
-        EXPECT_TRUE(contains(run.output, "usage: lanprobe <command>")) << run.output;
+    for (const char *args : {"--help", "-h", "help"})
+        cases.push_back({args, "usage: lanprobe <command>"});
+    std::vector<std::string> argsList;
+    for (const Case &c : cases)
+        argsList.push_back(c.args);
+    argsList.push_back("");
+    const std::vector<ProgramRun> runs = lanprobeEach(argsList);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(runs[i].status, 0) << cases[i].args << "\n" << runs[i].output;
+        EXPECT_TRUE(contains(runs[i].output, cases[i].usage)) << cases[i].args << "\n" << runs[i].output;
     }
-    EXPECT_EQ(lanprobe("").status, 2);
+    EXPECT_EQ(runs.back().status, 2) << runs.back().output;
     expectNothingSentSoFar();
 }
 

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fake_ldrp_device.h"
 #include "fake_tavo_lan_camera.h"
 #include "netns_isolation.h"
 #include "netns_peer.h"
+#include "process_runner.h"
 
 namespace
 {
@@ -21,26 +21,18 @@ using quillet::test::FakeTavoLanCamera;
 using quillet::test::FakeTavoLanOptions;
 using quillet::test::NetnsPeer;
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-};
+using ProgramRun = quillet::test::ShellRun;
+
+std::string sdkprobeCommand(const std::string &args, const std::string &prefix = {})
+{
+    return prefix + std::string(SDKPROBE_PATH) + " " + args + " 2>&1";
+}
 
 // Runs sdkprobe with `args` (fixed test text) in this process's namespace,
 // behind `prefix` (a command that runs it, or nothing).
 ProgramRun sdkprobe(const std::string &args, const std::string &prefix = {})
 {
-    const std::string command = prefix + std::string(SDKPROBE_PATH) + " " + args + " 2>&1";
-    ProgramRun run;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        run.output += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return quillet::test::runShellCommands({sdkprobeCommand(args, prefix)}).front();
 }
 
 int countLines(const std::string &text, const std::string &needle)
@@ -110,13 +102,21 @@ TEST(Sdkprobe, RefusesBadOptionsByName)
         {"--verbose=1", "option --verbose takes no value"},
         {"stray", "unexpected argument 'stray'"},
     };
+    const char *const helps[] = {"--help", "-h", "--passes 0 --help"};
+    std::vector<std::string> commands;
+    for (const Case &c : cases)
+        commands.push_back(sdkprobeCommand(c.args));
+    for (const char *args : helps)
+        commands.push_back(sdkprobeCommand(args));
+    const std::vector<ProgramRun> runs = quillet::test::runShellCommands(commands);
+    size_t at = 0;
     for (const Case &c : cases) {
-        const ProgramRun run = sdkprobe(c.args);
+        const ProgramRun &run = runs[at++];
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << c.args << "\n" << run.output;
     }
-    for (const char *args : {"--help", "-h", "--passes 0 --help"}) {
-        const ProgramRun run = sdkprobe(args);
+    for (const char *args : helps) {
+        const ProgramRun &run = runs[at++];
         EXPECT_EQ(run.status, 0) << args;
         EXPECT_NE(run.output.find("usage: sdkprobe"), std::string::npos) << run.output;
     }
@@ -149,10 +149,14 @@ TEST(Sdkprobe, WithoutRawEthernetSaysSoAndStillFindsTheCameras)
     peer.runInPeer([&] { started = camera->start(); });
     ASSERT_TRUE(started) << camera->error();
 
-    // Run as user "nobody", in this namespace still.
+    // The same user without CAP_NET_RAW, in this namespace still: it keeps
+    // reading the program and its libraries wherever the checkout lives,
+    // whatever the modes of the folders above it. Root regains every
+    // capability in its bounding and inheritable sets at exec, so the
+    // capability leaves both.
     for (int run = 0; run < 3; ++run) {
         const ProgramRun probe =
-            sdkprobe("--wait 1000 --mask 0x1", "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+            sdkprobe("--wait 1000 --mask 0x1", "setpriv --inh-caps=-net_raw --bounding-set=-net_raw ");
         EXPECT_EQ(probe.status, 0) << probe.output;
         EXPECT_NE(probe.output.find("raw Ethernet is off"), std::string::npos) << probe.output;
         EXPECT_NE(probe.output.find("CAP_NET_RAW"), std::string::npos) << probe.output;

@@ -18,10 +18,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "device_table_view.h"
 #include "frm_ipc_quillet.h"
@@ -220,6 +225,27 @@ class Showcase : public QObject
     int phase_ = 0;
     QStringList serials_;
 };
+
+// The GL driver that Qt's X11 platform loads through GLX is unloaded when
+// the X connection closes, before LeakSanitizer checks at exit. What the
+// driver keeps in its own globals for the life of the process then has
+// nothing left pointing at it and is reported as a leak of no library
+// ("<unknown module>"), now and then. Every library loaded when the run ends
+// stays loaded until the process ends, so the check still sees the driver's
+// globals, and a leak it does report names its library.
+void keepLoadedLibrariesUntilExit()
+{
+    std::vector<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
+                static_cast<std::vector<std::string> *>(data)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    for (const std::string &path : paths)
+        dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 } // namespace
 
 // Qt's X11 platform keeps a D-Bus connection buffer for the life of the
@@ -247,6 +273,7 @@ int main(int argc, char *argv[])
     };
     hooks.afterStart = [&] { showcase = std::make_unique<Showcase>(options, window); };
     hooks.beforeExit = [&](int result) {
+        keepLoadedLibrariesUntilExit();
         showcase.reset();
         loopResult = result;
     };
