@@ -16,6 +16,8 @@
 //
 // GUI thread only. Commands leave through the queued signals of the hub.
 
+#include <functional>
+
 #include <QImage>
 #include <QModelIndex>
 #include <QString>
@@ -107,7 +109,8 @@ class DeviceTableView : public QTableView
     void initSignalSlots();
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
     void showContextMenu(const QPoint &position);
-    void sendLater(int delayMs, int command);
+    // Runs `send` with the hub and the camera shown when the delay has passed.
+    void sendLater(int delayMs, std::function<void(IPCEvent *hub, const QString &sn)> send);
     QStringList serialNumbersOf(const ProxyModel *proxy, int firstRow, bool checkedOnly) const;
     void setRowDelegates(int hoverRow);
 
