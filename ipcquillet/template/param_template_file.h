@@ -13,9 +13,11 @@
 // is missing leaves its members as they were, a missing key of a present
 // group takes its "missing" value, a value that is not a number reads as 0.
 // An unreadable file changes nothing. Texts longer than their fixed fields
-// are cut at a character boundary.
-void loadParamTemplate(const QString &path, ParamTemplate &target);
-void loadParamTemplate(const QString &path);
+// are cut at a character boundary. A file refused by settingsFileRefusal
+// (too large, or values nested deep enough to overflow the parser) is not
+// parsed and changes nothing: false.
+bool loadParamTemplate(const QString &path, ParamTemplate &target);
+bool loadParamTemplate(const QString &path);
 
 // Writes the whole template. The file holds device and GB28181 passwords, so
 // it is readable by its owner only, and it replaces an older file in one step
