@@ -7,17 +7,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QToolButton>
 
 #include "app_values.h"
 #include "frm_ipc_quillet_form.h"
 #include "label_designer.h"
 #include "main_window_fixture.h"
+#include "program_closing.h"
 #include "session_power_watch.h"
 #include "setup_config.h"
 #include "tool_ota.h"
+#include "transfer_threads.h"
 #include "update_client_hooks.h"
 #include "update_client_wiring.h"
+#include "wait/wait_until.h"
 
 namespace
 {
@@ -209,4 +213,56 @@ TEST_F(MainWindowTest, BusyStateAndResults)
     window->onTableViewTotalRowsChanged(7);
     EXPECT_EQ(ui->labSelected->text(), "Selected:3");
     EXPECT_EQ(ui->labTotal->text(), "Total:7");
+}
+
+TEST_F(MainWindowTest, ClosingWaitsOnScreenForTransfersToEnd)
+{
+    ProgramClosing &closing = ProgramClosing::instance();
+    closing.resetForTest();
+    int quits = 0;
+    closing.setQuit([&quits] { ++quits; });
+    makeWindow();
+    window->show();
+    // A camera taking its firmware: a transfer thread that has not ended.
+    QThread transfer;
+    transfer.start();
+    TransferThreads::add(&transfer, QStringLiteral("QB-BURNING"));
+
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible()) << "the window must stay while the program closes";
+    EXPECT_TRUE(window->form()->label_title->text().contains("closing")) << qPrintable(window->form()->label_title->text());
+    EXPECT_FALSE(window->form()->widgetCenter->isEnabled());
+    EXPECT_TRUE(window->form()->btnMenuClose->isEnabled());
+    quillet::test::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(quits, 0) << "quit while a camera still burns its flash";
+
+    // The transfer ends: the program quits, the window still shown.
+    transfer.quit();
+    transfer.wait();
+    TransferThreads::remove(&transfer);
+    ASSERT_TRUE(quillet::test::waitUntil([&quits] { return quits == 1; }));
+    EXPECT_TRUE(window->isVisible());
+    closing.resetForTest();
+}
+
+TEST_F(MainWindowTest, ClosingAgainQuitsAtOnce)
+{
+    ProgramClosing &closing = ProgramClosing::instance();
+    closing.resetForTest();
+    int quits = 0;
+    closing.setQuit([&quits] { ++quits; });
+    makeWindow();
+    window->show();
+    QThread transfer;
+    transfer.start();
+    TransferThreads::add(&transfer, QStringLiteral("QB-BURNING"));
+    window->close();
+    window->form()->btnMenuClose->click();
+    EXPECT_TRUE(quillet::test::waitUntil([&quits] { return quits == 1; }));
+    EXPECT_TRUE(window->isVisible());
+    transfer.quit();
+    transfer.wait();
+    TransferThreads::remove(&transfer);
+    closing.resetForTest();
 }
