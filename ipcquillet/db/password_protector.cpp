@@ -125,8 +125,8 @@ PasswordProtector PasswordProtector::forCurrentUser()
     if (state == KeyFile::Unusable && locked) {
         // Kept on disk for whoever wants to look at it; every password it
         // protected is lost, so the user is told once, here.
-        const QString base =
-            path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString base = path + QStringLiteral(".damaged-") +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
         QString aside = base;
         for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n) {
             aside = base + QStringLiteral("-%1").arg(n);

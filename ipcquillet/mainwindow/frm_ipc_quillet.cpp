@@ -328,16 +328,15 @@ void FrmIpcQuillet::closeEvent(QCloseEvent *event)
 void FrmIpcQuillet::showClosing(int unfinished)
 {
     // Only the close button stays usable: pressing it again quits at once.
-    for (QWidget *part : {ui->widgetCenter, static_cast<QWidget *>(ui->btnMenuPrinter),
-                          static_cast<QWidget *>(ui->btnMenuSettings), static_cast<QWidget *>(ui->btnMenuLogin),
-                          static_cast<QWidget *>(ui->btnMenuMore)}) {
+    for (QWidget *part :
+         {ui->widgetCenter, static_cast<QWidget *>(ui->btnMenuPrinter), static_cast<QWidget *>(ui->btnMenuSettings),
+          static_cast<QWidget *>(ui->btnMenuLogin), static_cast<QWidget *>(ui->btnMenuMore)}) {
         part->setEnabled(false);
     }
     ui->label_title->setText(
-        unfinished > 0
-            ? tr("IPCQuillet is closing: %1 device(s) still upgrading or importing; close again to quit now")
-                  .arg(unfinished)
-            : tr("IPCQuillet is closing..."));
+        unfinished > 0 ? tr("IPCQuillet is closing: %1 device(s) still upgrading or importing; close again to quit now")
+                             .arg(unfinished)
+                       : tr("IPCQuillet is closing..."));
     repaint();
 }
 

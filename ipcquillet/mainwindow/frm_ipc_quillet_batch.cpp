@@ -203,9 +203,9 @@ void FrmIpcQuillet::on_btnImport_clicked()
         return;
     pendingCount = serialNumbers.size();
     setWindowBusy(false);
-    send(CommandArgs<CMD_IMPORT_FILE>(serialNumbers, importFilePara(ui->cbResetAfterImport->isChecked() ? 1 : 0,
-                                                                    ui->cbConfigFile->isChecked(),
-                                                                    ui->cbCustomFile->isChecked(), configFile, customFile)));
+    send(CommandArgs<CMD_IMPORT_FILE>(
+        serialNumbers, importFilePara(ui->cbResetAfterImport->isChecked() ? 1 : 0, ui->cbConfigFile->isChecked(),
+                                      ui->cbCustomFile->isChecked(), configFile, customFile)));
 }
 
 void FrmIpcQuillet::on_btnUpgradeFile_clicked()

@@ -162,8 +162,7 @@ int IPCSetupWorker::resetWithNotice(const QString &sn, int mode)
     return 0;
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_SIMPLE_RECOVERY>(const CommandArgs<CMD_SIMPLE_RECOVERY> &args)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_SIMPLE_RECOVERY>(const CommandArgs<CMD_SIMPLE_RECOVERY> &args)
 {
     return resetWithNotice(args.sn, 0);
 }
@@ -198,8 +197,7 @@ template <> int IPCSetupWorker::handleCommandImpl<CMD_CLEAR_CUSTOM>(const Comman
     return 0;
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_RESET_CONN_PARAM>(const CommandArgs<CMD_RESET_CONN_PARAM> &args)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_RESET_CONN_PARAM>(const CommandArgs<CMD_RESET_CONN_PARAM> &args)
 {
     const QString &sn = args.sn;
     const DevicePtr device = findDevice(sn);
@@ -229,8 +227,7 @@ int IPCSetupWorker::handleCommandImpl<CMD_RESET_CONN_PARAM>(const CommandArgs<CM
     return 0;
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_TEST_LOUDSPEAKER>(const CommandArgs<CMD_TEST_LOUDSPEAKER> &args)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_TEST_LOUDSPEAKER>(const CommandArgs<CMD_TEST_LOUDSPEAKER> &args)
 {
     const QString &sn = args.sn;
     if (sn.isEmpty())
@@ -321,8 +318,7 @@ int IPCSetupWorker::handleCommandImpl<CMD_CLEAR_FIRMWARE_CACHE>(const CommandArg
     return upgrades_->clearFirmwareCache();
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_CHECK_IMPORT_FILE>(const CommandArgs<CMD_CHECK_IMPORT_FILE> &args)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_CHECK_IMPORT_FILE>(const CommandArgs<CMD_CHECK_IMPORT_FILE> &args)
 {
     return upgrades_->checkImportFile(args.para);
 }

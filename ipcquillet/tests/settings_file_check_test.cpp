@@ -58,7 +58,7 @@ TEST(SettingsTextNulCount, EveryWayToWriteANul)
     const Case cases[] = {
         {"", 0},
         {"[Setup]\nLanguage=zh_cn\nPath=C:\\\\x\\\\0\n", 0}, // escaped backslashes
-        {QByteArray("a=\0b", 4), 1},                        // the byte itself
+        {QByteArray("a=\0b", 4), 1},                         // the byte itself
         {"a=\\0", 1},
         {"a=\\00", 1},
         {"a=\\000", 1},
@@ -155,8 +155,8 @@ TEST_F(SettingsFileCheck, FilesOfOthersAreRefusedAndChangeNothing)
     EXPECT_EQ(apptest::readFile(credentials), deepCredentials) << "an installer's file is left where it is";
 
     const QString parameters = configFolder() + QStringLiteral("/parameters.ini");
-    ASSERT_TRUE(
-        apptest::writeFile(parameters, "[Network]\nmode=1\nip=3232235521\nX=" + apptest::nestedListValue(100000) + "\n"));
+    ASSERT_TRUE(apptest::writeFile(parameters,
+                                   "[Network]\nmode=1\nip=3232235521\nX=" + apptest::nestedListValue(100000) + "\n"));
     ParamTemplate target;
     target.network.mode = 7;
     EXPECT_FALSE(loadParamTemplate(parameters, target));

@@ -90,9 +90,7 @@ template <> struct CommandArgs<CMD_SET_NET> {
 // program-wide one meanwhile) and the batch's number, the same for every
 // device of one press of Apply (IPCSetupWorker::newOthersBatch).
 template <> struct CommandArgs<CMD_SET_OTHERS> {
-    CommandArgs(const QString &sn, const ParamTemplate &params, quint64 batch) : sn(sn), params(params), batch(batch)
-    {
-    }
+    CommandArgs(const QString &sn, const ParamTemplate &params, quint64 batch) : sn(sn), params(params), batch(batch) {}
     QString sn;
     ParamTemplate params;
     quint64 batch;
@@ -236,8 +234,7 @@ std::optional<CommandArgs<Command>> commandArgsFromWire(const QVariant &arg1, co
     using Values = command_wire::Values<Command>;
     constexpr std::size_t count = std::tuple_size<Values>::value;
     static_assert(count <= 3, "a command carries at most three values");
-    const auto values =
-        command_wire::decodeAll<Values>({arg1, arg2, arg3}, std::make_index_sequence<count>());
+    const auto values = command_wire::decodeAll<Values>({arg1, arg2, arg3}, std::make_index_sequence<count>());
     if (!values)
         return std::nullopt;
     return std::make_from_tuple<CommandArgs<Command>>(*values);

@@ -231,7 +231,8 @@ TEST_F(MainWindowTest, ClosingWaitsOnScreenForTransfersToEnd)
     window->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible()) << "the window must stay while the program closes";
-    EXPECT_TRUE(window->form()->label_title->text().contains("closing")) << qPrintable(window->form()->label_title->text());
+    EXPECT_TRUE(window->form()->label_title->text().contains("closing"))
+        << qPrintable(window->form()->label_title->text());
     EXPECT_FALSE(window->form()->widgetCenter->isEnabled());
     EXPECT_TRUE(window->form()->btnMenuClose->isEnabled());
     quillet::test::waitUntil([] { return false; }, 500);

@@ -84,17 +84,9 @@ TEST_F(SetupWorkerTest, CommandTableCallsTheDeviceAndReportsItsKey)
     const QList<CommandCase> cases = {
         {"sync time", sender<CMD_SYNC_TIME>(), "syncDeviceTime", "syncDeviceTime", "SyncTimeSuccess", "SyncTimeFail"},
         {"reboot", sender<CMD_REBOOT>(), "rebootDevice", "rebootDevice 0", "RebootDeviceSuccess", "RebootDeviceFail"},
-        {"simple recovery",
-         sender<CMD_SIMPLE_RECOVERY>(),
-         "resetDevice",
-         "resetDevice 0 0",
-         "ResetDeviceSuccess",
+        {"simple recovery", sender<CMD_SIMPLE_RECOVERY>(), "resetDevice", "resetDevice 0 0", "ResetDeviceSuccess",
          "ResetDeviceFail"},
-        {"full recovery",
-         sender<CMD_FULL_RECOVERY>(),
-         "resetDevice",
-         "resetDevice 1 0",
-         "ResetDeviceSuccess",
+        {"full recovery", sender<CMD_FULL_RECOVERY>(), "resetDevice", "resetDevice 1 0", "ResetDeviceSuccess",
          "ResetDeviceFail"},
         {"clear custom", sender<CMD_CLEAR_CUSTOM>(0), "clearCustomData", "clearCustomData", "ClearCustomSuccess",
          "ClearCustomFail"},
@@ -170,7 +162,8 @@ TEST_F(SetupWorkerTest, ValuesThatAreNotTheCommandsRecordAreRefused)
     quality.bitRate = 2048;
     // What went around the records: the serial number without the record.
     worker_.handleCommand(CMD_SET_VIDEO_QUALITY_HIGH, QStringLiteral("V1"), QVariant(), QVariant());
-    worker_.handleCommand(CMD_SET_VIDEO_QUALITY_HIGH, QStringLiteral("V1"), QVariant::fromValue(KNetPara()), QVariant());
+    worker_.handleCommand(CMD_SET_VIDEO_QUALITY_HIGH, QStringLiteral("V1"), QVariant::fromValue(KNetPara()),
+                          QVariant());
     worker_.handleCommand(CMD_SET_OTHERS, QStringLiteral("V1"), QVariant::fromValue(ParamTemplate()), QVariant());
     EXPECT_TRUE(device->calls().isEmpty());
     // The record every sender builds.

@@ -68,8 +68,8 @@ TEST(UpdateClientAsWired, InstallsANewerVersionAfterTheProgramStarted)
     bool installed = false;
     QMetaObject::invokeMethod(client, "install", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, installed));
     EXPECT_TRUE(installed);
-    const QString folder = QFileInfo(apptest::appFolder()).absolutePath() + QStringLiteral("/IPCQuillet-") +
-                           newerThanTheProgram();
+    const QString folder =
+        QFileInfo(apptest::appFolder()).absolutePath() + QStringLiteral("/IPCQuillet-") + newerThanTheProgram();
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ipcquillet"))) << qPrintable(folder);
 
     AppInit::Instance()->stop();

@@ -208,7 +208,12 @@ TEST_F(SearchWorkerTest, AnyReconnectIntervalKeepsTheTimerRunning)
     };
     const int longest = WorkerSettings::kMaxReconnectIntervalSec * 1000;
     const Case cases[] = {
-        {30, 30000}, {0, 1000}, {-5, 1000}, {2147483, 2147483000}, {2147484, longest}, {3000000, longest},
+        {30, 30000},
+        {0, 1000},
+        {-5, 1000},
+        {2147483, 2147483000},
+        {2147484, longest},
+        {3000000, longest},
         {std::numeric_limits<int>::max(), longest},
     };
     for (const Case &c : cases) {

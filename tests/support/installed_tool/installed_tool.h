@@ -13,7 +13,7 @@
     do {                                                                                                               \
         if (!(available)) {                                                                                            \
             if (qEnvironmentVariableIsSet("QUILLET_TOOLS_INSTALLED"))                                                  \
-                FAIL() << what << " is missing, although the install script installs it";                             \
-            GTEST_SKIP() << what << " is missing (scripts/install-deps.sh installs it)";                              \
+                FAIL() << what << " is missing, although the install script installs it";                              \
+            GTEST_SKIP() << what << " is missing (scripts/install-deps.sh installs it)";                               \
         }                                                                                                              \
     } while (0)
