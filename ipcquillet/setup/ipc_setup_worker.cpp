@@ -4,7 +4,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <optional>
 
 #include "Logger.h"
 #include "dev_ptz_para.h"
@@ -331,14 +330,7 @@ int IPCSetupWorker::handleCommandImpl<CMD_CHECK_UPGRADE_FILE>(const CommandArgs<
 
 template <SetupCommand Command> void IPCSetupWorker::addHandler()
 {
-    setHandler(Command, [this](const QVariant &arg1, const QVariant &arg2, const QVariant &arg3) {
-        const std::optional<CommandArgs<Command>> args = commandArgsFromWire<Command>(arg1, arg2, arg3);
-        if (!args) {
-            LOG_ERROR("(isuwk) command %d without its arguments", int(Command));
-            return -1;
-        }
-        return handleCommandImpl<Command>(*args);
-    });
+    setRecordHandler<Command>([this](const CommandArgs<Command> &args) { return handleCommandImpl<Command>(args); });
 }
 
 void IPCSetupWorker::registerHandlers()

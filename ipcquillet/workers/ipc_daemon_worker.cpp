@@ -3,8 +3,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <optional>
-
 #include "Logger.h"
 #include "worker_settings.h"
 
@@ -198,12 +196,5 @@ IPCDaemonWorker::IPCDaemonWorker(const Timings &timings, QObject *parent) : IPCW
 
 template <DaemonCommand Command> void IPCDaemonWorker::addHandler()
 {
-    setHandler(Command, [this](const QVariant &arg1, const QVariant &arg2, const QVariant &arg3) {
-        const std::optional<CommandArgs<Command>> args = commandArgsFromWire<Command>(arg1, arg2, arg3);
-        if (!args) {
-            LOG_ERROR("(idmwk) command %d without its arguments", int(Command));
-            return -1;
-        }
-        return handleCommandImpl<Command>(*args);
-    });
+    setRecordHandler<Command>([this](const CommandArgs<Command> &args) { return handleCommandImpl<Command>(args); });
 }

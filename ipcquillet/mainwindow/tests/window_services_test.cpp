@@ -215,19 +215,40 @@ TEST_F(MainWindowTest, BusyStateAndResults)
     EXPECT_EQ(ui->labTotal->text(), "Total:7");
 }
 
-TEST_F(MainWindowTest, ClosingWaitsOnScreenForTransfersToEnd)
+// The window shown, its closing counted instead of quitting, and a camera
+// taking its firmware: a transfer thread that has not ended.
+class ClosingTest : public MainWindowTest
 {
-    ProgramClosing &closing = ProgramClosing::instance();
-    closing.resetForTest();
-    int quits = 0;
-    closing.setQuit([&quits] { ++quits; });
-    makeWindow();
-    window->show();
-    // A camera taking its firmware: a transfer thread that has not ended.
-    QThread transfer;
-    transfer.start();
-    TransferThreads::add(&transfer, QStringLiteral("QB-BURNING"));
+  protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ProgramClosing::instance().resetForTest();
+        ProgramClosing::instance().setQuit([this] { ++quits; });
+        makeWindow();
+        window->show();
+        transfer.start();
+        TransferThreads::add(&transfer, QStringLiteral("QB-BURNING"));
+    }
+    void TearDown() override
+    {
+        endTransfer();
+        ProgramClosing::instance().resetForTest();
+        MainWindowTest::TearDown();
+    }
+    void endTransfer()
+    {
+        transfer.quit();
+        transfer.wait();
+        TransferThreads::remove(&transfer);
+    }
 
+    int quits = 0;
+    QThread transfer;
+};
+
+TEST_F(ClosingTest, TheWindowWaitsOnScreenForTransfersToEnd)
+{
     window->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible()) << "the window must stay while the program closes";
@@ -239,31 +260,15 @@ TEST_F(MainWindowTest, ClosingWaitsOnScreenForTransfersToEnd)
     EXPECT_EQ(quits, 0) << "quit while a camera still burns its flash";
 
     // The transfer ends: the program quits, the window still shown.
-    transfer.quit();
-    transfer.wait();
-    TransferThreads::remove(&transfer);
-    ASSERT_TRUE(quillet::test::waitUntil([&quits] { return quits == 1; }));
+    endTransfer();
+    ASSERT_TRUE(quillet::test::waitUntil([this] { return quits == 1; }));
     EXPECT_TRUE(window->isVisible());
-    closing.resetForTest();
 }
 
-TEST_F(MainWindowTest, ClosingAgainQuitsAtOnce)
+TEST_F(ClosingTest, ClosingAgainQuitsAtOnce)
 {
-    ProgramClosing &closing = ProgramClosing::instance();
-    closing.resetForTest();
-    int quits = 0;
-    closing.setQuit([&quits] { ++quits; });
-    makeWindow();
-    window->show();
-    QThread transfer;
-    transfer.start();
-    TransferThreads::add(&transfer, QStringLiteral("QB-BURNING"));
     window->close();
     window->form()->btnMenuClose->click();
-    EXPECT_TRUE(quillet::test::waitUntil([&quits] { return quits == 1; }));
+    EXPECT_TRUE(quillet::test::waitUntil([this] { return quits == 1; }));
     EXPECT_TRUE(window->isVisible());
-    transfer.quit();
-    transfer.wait();
-    TransferThreads::remove(&transfer);
-    closing.resetForTest();
 }

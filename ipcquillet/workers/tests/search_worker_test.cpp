@@ -68,6 +68,19 @@ class SearchWorkerTest : public WorkersTest
         ASSERT_TRUE(waitUntil([&] { return evaluated > before; }));
     }
 
+    // Two cameras registered, then Search Devices answered by both, its
+    // records received but not yet evaluated; the evaluations counted so far.
+    int searchDevicesAnsweredByTwo()
+    {
+        pass({tavo("T1"), tavo("T2", "198.18.0.3")});
+        commands.clear();
+        const int before = evaluated;
+        library.source.setAnswers({tavo("T1"), tavo("T2", "198.18.0.3")});
+        worker->onLanSearchOnce();
+        spinFor(2); // its records arrive
+        return before;
+    }
+
     static KDevSrchUserData tavo(const QString &sn, const QString &address = "198.18.0.2", int channels = 1)
     {
         return FakeSearchSource::makeRecord(sn, address, kTavoProtocols, CmdProtoTavo, channels);
@@ -290,13 +303,7 @@ TEST_F(SearchWorkerTest, RebootedDeviceIsDroppedAndComesBackAsANewDevice)
 
 TEST_F(SearchWorkerTest, EachOfOverlappingPassesJudgesByWhatItReceived)
 {
-    pass({tavo("T1"), tavo("T2", "198.18.0.3")});
-    commands.clear();
-    const int before = evaluated;
-    // Search Devices, answered by both cameras...
-    library.source.setAnswers({tavo("T1"), tavo("T2", "198.18.0.3")});
-    worker->onLanSearchOnce();
-    spinFor(2); // its records arrive
+    const int before = searchDevicesAnsweredByTwo();
     // ...then a timed pass begins before it is evaluated, and the library
     // holds the repeated replies back: it hears nothing new.
     library.source.setAnswers({});
@@ -316,12 +323,7 @@ TEST_F(SearchWorkerTest, EachOfOverlappingPassesJudgesByWhatItReceived)
 
 TEST_F(SearchWorkerTest, ARebootNoticeForgetsOnlyThatDevicesReplies)
 {
-    pass({tavo("T1"), tavo("T2", "198.18.0.3")});
-    commands.clear();
-    const int before = evaluated;
-    library.source.setAnswers({tavo("T1"), tavo("T2", "198.18.0.3")});
-    worker->onLanSearchOnce();
-    spinFor(2);
+    const int before = searchDevicesAnsweredByTwo();
     worker->onIpcRebootedOrReseted("T1");
     ASSERT_TRUE(waitUntil([&] { return evaluated == before + 1; }));
     EXPECT_FALSE(DeviceRegistry::find("T2").isNull()) << "the other camera answered";
