@@ -10,6 +10,7 @@ root=$(pwd)
 jobs=${QUILLET_JOBS:-$(nproc)}
 
 scripts/install-deps.sh
+export QUILLET_TOOLS_INSTALLED=1 # tests fail (not skip) when a tool installed above is missing
 
 # Namespaces left behind by a test that was killed: a test's namespaces are
 # named iq<pid>p<n> after its process, so only those whose process is gone

@@ -16,14 +16,42 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTimer>
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 LOG_CATEGORY("main")
+
+namespace
+{
+// The log holds device data (addresses, serial numbers, user names): its
+// folder is made 0700 whatever the umask, before anything else makes it with
+// the umask's mode, and a folder of ours that an earlier version left open
+// to others is closed to them.
+void makeOwnerOnlyFolder(const QString &folder)
+{
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) == 0 || errno != EEXIST) {
+        return;
+    }
+    struct stat st {
+    };
+    if (::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & 077) != 0) {
+        ::chmod(native.constData(), 0700);
+    }
+}
+} // namespace
 
 AppInit *AppInit::Instance()
 {
@@ -48,6 +76,9 @@ bool AppInit::eventFilter(QObject *watched, QEvent *event)
 
 void AppInit::init()
 {
+    // First of all: a crash while a settings file is read must leave a report.
+    const QString dumpDir = QStringLiteral("%1/%2").arg(QUIHelper::appPath(), QStringLiteral("crashdir"));
+    const bool crashReportInstalled = plat::installCrashReport(QFile::encodeName(dumpDir).toStdString());
     if (curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK) {
         curlInitialised_ = true;
     }
@@ -55,6 +86,9 @@ void AppInit::init()
     QUIHelper::setCode(true);
     QUIHelper::setFont(QString(), uiFontFamily, uiFontPixelSize);
     initLogger();
+    if (!crashReportInstalled) {
+        LOG_WARNING("(apit) crash reports cannot be installed");
+    }
 
     if (QFile::exists(QStringLiteral("./setup.ini"))) {
         moveConfigFile(QStringLiteral("./setup.ini"), kSetupConfigFile);
@@ -77,9 +111,11 @@ void AppInit::init()
 
 void AppInit::start()
 {
-    AppLifecycle::instance().startAll();
+    // Set before the parts start: the update client compares the feed with
+    // the version text from its first check on.
     appArch = QStringLiteral("x64");
     appVersionText = QStringLiteral("V%1").arg(QCoreApplication::applicationVersion());
+    AppLifecycle::instance().startAll();
 }
 
 void AppInit::stop()
@@ -130,6 +166,7 @@ void AppInit::initLanguage()
 void AppInit::initLogger()
 {
     const QString folder = QStringLiteral("%1/%2").arg(QUIHelper::appPath(), QStringLiteral("log"));
+    makeOwnerOnlyFolder(folder);
     QUIHelper::checkPath(folder);
     // Lives until the process ends: every thread may log until then.
     auto *appender = new RollingFileAppender(QStringLiteral("%1/%2").arg(folder, QStringLiteral("quilletlog")));
@@ -154,10 +191,7 @@ void AppInit::initCursorTimerAndCrashHandler()
         cursorTimer_->start(1000);
     }
     licensesPath = QStringLiteral("%1/%2").arg(QUIHelper::appPath(), QStringLiteral("Open Source Software Licenses"));
-    const QString dumpDir = QStringLiteral("%1/%2").arg(QUIHelper::appPath(), QStringLiteral("crashdir"));
-    if (!plat::installCrashReport(QFile::encodeName(dumpDir).toStdString())) {
-        LOG_WARNING("(apit) crash reports cannot be installed");
-    }
+    // The crash report was installed as the first step of init.
 }
 
 QString buildStampText(const char *date, const char *time)

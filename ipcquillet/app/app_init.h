@@ -24,7 +24,8 @@ class AppInit : public QObject
 
   public slots:
     void init();
-    // Starts the registered workers and services, then sets the version text.
+    // Sets the architecture and version texts, then starts the registered
+    // workers and services (which read them).
     void start();
     // Stops them again (connected to QCoreApplication::aboutToQuit).
     void stop();

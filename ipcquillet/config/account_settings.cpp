@@ -1,6 +1,7 @@
 #include "account_settings.h"
 
 #include "password_protector.h"
+#include "settings_file_check.h"
 
 #include "Logger.h"
 
@@ -140,6 +141,12 @@ bool AccountSettings::loadCredentials(const QString &path, const PasswordProtect
     probe.close();
     // Only its owner may read it, whoever made it.
     ::chmod(QFile::encodeName(path).constData(), 0600);
+    const QString refusal = settingsFileRefusal(path);
+    if (!refusal.isEmpty()) {
+        // An installer's file: left where it is, the defaults stay.
+        LOG_WARNING("(apit) credentials file not read: %s", qUtf8Printable(refusal));
+        return false;
+    }
 
     QSettings settings(path, QSettings::IniFormat);
     settings.setIniCodec(QTextCodec::codecForName("utf-8"));

@@ -1,6 +1,7 @@
 #include "printer_config.h"
 
 #include "config_files.h"
+#include "settings_file_check.h"
 
 #include <QSettings>
 #include <QTextCodec>
@@ -159,7 +160,11 @@ void PrinterConfig::resetToDefaults()
 
 void loadPrinterConfig(const QString &path)
 {
-    QSettings settings(absoluteConfigPath(path), QSettings::IniFormat);
+    const QString file = absoluteConfigPath(path);
+    if (!acceptOrSetAsideSettingsFile(file)) {
+        return;
+    }
+    QSettings settings(file, QSettings::IniFormat);
     settings.setIniCodec(QTextCodec::codecForName("utf-8"));
     if (!settings.childGroups().contains(QLatin1String(kGroup), Qt::CaseSensitive)) {
         return;
@@ -185,7 +190,12 @@ void loadPrinterConfig(const QString &path)
 
 void savePrinterConfig(const QString &path)
 {
-    QSettings settings(absoluteConfigPath(path), QSettings::IniFormat);
+    // QSettings reads the file again before it writes it back.
+    const QString file = absoluteConfigPath(path);
+    if (!acceptOrSetAsideSettingsFile(file)) {
+        return;
+    }
+    QSettings settings(file, QSettings::IniFormat);
     settings.setIniCodec(QTextCodec::codecForName("utf-8"));
     settings.beginGroup(QLatin1String(kGroup));
     for (const PrinterKey &k : printerKeys()) {

@@ -1,6 +1,7 @@
 #include "setup_config.h"
 
 #include "config_files.h"
+#include "settings_file_check.h"
 
 #include <QSettings>
 #include <QTextCodec>
@@ -66,7 +67,12 @@ void SetupConfig::resetToDefaults()
 
 void loadSetupConfig(const QString &path)
 {
-    QSettings settings(absoluteConfigPath(path), QSettings::IniFormat);
+    const QString file = absoluteConfigPath(path);
+    if (!acceptOrSetAsideSettingsFile(file)) {
+        SetupConfig::startStream = SetupConfig::stream;
+        return;
+    }
+    QSettings settings(file, QSettings::IniFormat);
     openSettings(settings);
     if (settings.childGroups().contains(QLatin1String(kGroup), Qt::CaseSensitive)) {
         settings.beginGroup(QLatin1String(kGroup));
@@ -104,7 +110,12 @@ void loadSetupConfig(const QString &path)
 
 void saveSetupConfig(const QString &path)
 {
-    QSettings settings(absoluteConfigPath(path), QSettings::IniFormat);
+    // QSettings reads the file again before it writes it back.
+    const QString file = absoluteConfigPath(path);
+    if (!acceptOrSetAsideSettingsFile(file)) {
+        return;
+    }
+    QSettings settings(file, QSettings::IniFormat);
     openSettings(settings);
     settings.beginGroup(QLatin1String(kGroup));
     settings.setValue(QStringLiteral("Language"),

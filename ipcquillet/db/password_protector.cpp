@@ -1,19 +1,27 @@
 #include "password_protector.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
+
+#include "Logger.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <memory>
+
+LOG_CATEGORY("main")
 
 const QString PasswordProtector::kMarker = QStringLiteral("qpw1:");
 
@@ -22,6 +30,8 @@ namespace
 constexpr int kKeySize = 32;
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
+// How long a start waits for another one that is making the key file.
+constexpr int kKeyLockWaitMs = 10000;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -30,15 +40,21 @@ QByteArray associatedData(const QString &context)
     return QByteArrayLiteral("ipcquillet password:") + context.toUtf8();
 }
 
-// Reads an existing key file of this user; empty otherwise.
-QByteArray readKeyFile(const QString &path)
+enum class KeyFile { Missing, Read, Unusable };
+
+// Reads the key file of this user. Unusable: something is at the path but it
+// holds no key of this user (wrong size, not a regular file, a link, another
+// owner, unreadable).
+KeyFile readKeyFile(const QString &path, QByteArray *key)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        return QByteArray();
+        struct stat st {
+        };
+        return ::lstat(native.constData(), &st) != 0 && errno == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
     }
-    QByteArray key;
+    KeyFile result = KeyFile::Unusable;
     struct stat st {
     };
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_size == kKeySize) {
@@ -48,11 +64,12 @@ QByteArray readKeyFile(const QString &path)
         }
         std::array<char, kKeySize> buffer{};
         if (::read(fd, buffer.data(), buffer.size()) == kKeySize) {
-            key = QByteArray(buffer.data(), kKeySize);
+            *key = QByteArray(buffer.data(), kKeySize);
+            result = KeyFile::Read;
         }
     }
     ::close(fd);
-    return key;
+    return result;
 }
 
 // Makes a new random key file (0600) in a folder of its own (0700); empty on failure.
@@ -94,12 +111,40 @@ QString PasswordProtector::keyFilePath()
 PasswordProtector PasswordProtector::forCurrentUser()
 {
     const QString path = keyFilePath();
-    QByteArray key = readKeyFile(path);
-    if (key.isEmpty() && !QFileInfo::exists(path)) {
+    QByteArray key;
+    KeyFile state = readKeyFile(path, &key);
+    if (state == KeyFile::Read) {
+        return PasswordProtector(key);
+    }
+    // Two starts at the same moment must not both replace the file: the one
+    // that holds the lock decides, the other reads what it made.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QLockFile lock(path + QStringLiteral(".lock"));
+    const bool locked = lock.tryLock(kKeyLockWaitMs);
+    state = readKeyFile(path, &key);
+    if (state == KeyFile::Unusable && locked) {
+        // Kept on disk for whoever wants to look at it; every password it
+        // protected is lost, so the user is told once, here.
+        const QString base = path + QStringLiteral(".damaged-") +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QString aside = base;
+        for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n) {
+            aside = base + QStringLiteral("-%1").arg(n);
+        }
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
+            LOG_WARNING("(db) password key file was damaged: moved to %s and a new key made; stored device "
+                        "passwords cannot be read and are asked again",
+                        qUtf8Printable(aside));
+            state = KeyFile::Missing;
+        } else {
+            LOG_ERROR("(db) damaged password key file %s cannot be moved aside", qUtf8Printable(path));
+        }
+    }
+    if (state == KeyFile::Missing) {
         key = createKeyFile(path);
         if (key.isEmpty()) {
-            // Another start made it at the same moment.
-            key = readKeyFile(path);
+            // Another start made it at the same moment (without the lock).
+            readKeyFile(path, &key);
         }
     }
     return PasswordProtector(key);

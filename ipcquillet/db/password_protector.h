@@ -22,8 +22,11 @@ class PasswordProtector
     explicit PasswordProtector(const QByteArray &key);
 
     // The protector of the current user: the key from keyFilePath(), made and
-    // stored (0600, folder 0700) when missing. isValid() is false when it can
-    // be neither read nor made.
+    // stored (0600, folder 0700) when missing. A key file that holds no key
+    // (wrong size, not a file of this user) is moved aside with a warning and
+    // replaced by a new key, so new passwords can be stored again; what the
+    // old key protected is lost. isValid() is false when no key can be read
+    // or made.
     static PasswordProtector forCurrentUser();
     // $XDG_CONFIG_HOME (or ~/.config) + "/ipcquillet/password.key".
     static QString keyFilePath();

@@ -14,6 +14,7 @@
 #include "Logger.h"
 #include "app_values.h"
 #include "check_box_header_view.h"
+#include "command_args.h"
 #include "device_registry.h"
 #include "ipc_event.h"
 #include "proxy_model.h"
@@ -379,16 +380,15 @@ void DeviceTableView::onOpenBrowser(const QString &sn)
     QDesktopServices::openUrl(QUrl(device->getHttpUrl()));
 }
 
-void DeviceTableView::sendLater(int delayMs, int command)
+void DeviceTableView::sendLater(int delayMs, std::function<void(IPCEvent *hub, const QString &sn)> send)
 {
     // The command names the camera shown when the timer fires: the user may
     // have moved on meanwhile.
     QPointer<DeviceTableView> self(this);
-    QTimer::singleShot(delayMs, [self, command]() {
+    QTimer::singleShot(delayMs, [self, send]() {
         if (self.isNull())
             return;
-        IPCEvent *hub = self->hub_ != nullptr ? self->hub_ : IPCEvent::Instance();
-        emit hub->sig_sendCommand2(SetupCommand(command), QVariant(self->previewSerialNumber), QVariant(), QVariant());
+        send(self->hub_ != nullptr ? self->hub_ : IPCEvent::Instance(), self->previewSerialNumber);
     });
 }
 
@@ -402,9 +402,14 @@ void DeviceTableView::preview(const QString &sn, bool fullScreen, bool activate)
     previewSerialNumber = sn;
     const bool connected = DeviceRegistry::deviceStatus(device) == ChannelConnected;
     if (connected && imageTestMode) {
-        if (SetupConfig::videoQualityHigh != 0)
-            sendLater(kVideoQualityHighDelayMs, CMD_SET_VIDEO_QUALITY_HIGH);
-        sendLater(kLoudspeakerTestDelayMs, CMD_TEST_LOUDSPEAKER);
+        if (SetupConfig::videoQualityHigh != 0) {
+            sendLater(kVideoQualityHighDelayMs, [](IPCEvent *hub, const QString &shown) {
+                emitCommand(hub, CommandArgs<CMD_SET_VIDEO_QUALITY_HIGH>(shown, videoQualityHighPara()));
+            });
+        }
+        sendLater(kLoudspeakerTestDelayMs, [](IPCEvent *hub, const QString &shown) {
+            emitCommand(hub, CommandArgs<CMD_TEST_LOUDSPEAKER>(shown));
+        });
     }
     emit sig_previewRequested(sn, connected, fullScreen, activate);
 }

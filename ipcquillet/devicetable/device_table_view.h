@@ -119,7 +119,8 @@ class DeviceTableView : public QTableView
     // A row's check changed, by mouse, by Space or in the model itself.
     void onModelDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
     void showContextMenu(const QPoint &position);
-    void sendLater(int delayMs, int command);
+    // Runs `send` with the hub and the camera shown when the delay has passed.
+    void sendLater(int delayMs, std::function<void(IPCEvent *hub, const QString &sn)> send);
     QStringList serialNumbersOf(const ProxyModel *proxy, int firstRow, bool checkedOnly) const;
     void setRowDelegates(int hoverRow);
 

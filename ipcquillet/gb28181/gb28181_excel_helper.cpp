@@ -75,18 +75,43 @@ bool GB28181ExcelHelper::getData(int &row, QString &sipUserName, QString &sipUse
         LOG_ERROR("(gb28181ech) excel file is null");
         return false;
     }
+    const int free = firstFreeRowLocked();
+    if (free < 0)
+        return false;
+    const GB28181ExcelRow &r = rows_.at(free);
+    row = free;
+    sipUserName = r.sipUserName;
+    sipUserId = r.sipUserId;
+    sipUserPwd = r.sipUserPwd;
+    videoChn1Id = r.videoChn1Id;
+    return true;
+}
+
+int GB28181ExcelHelper::firstFreeRowLocked() const
+{
     for (int i = 0; i < rows_.size(); ++i) {
         const GB28181ExcelRow &r = rows_.at(i);
-        if (r.used || r.sipUserName.isEmpty())
-            continue;
-        row = i;
-        sipUserName = r.sipUserName;
-        sipUserId = r.sipUserId;
-        sipUserPwd = r.sipUserPwd;
-        videoChn1Id = r.videoChn1Id;
-        return true;
+        if (!r.used && !r.sipUserName.isEmpty())
+            return i;
     }
-    return false;
+    return -1;
+}
+
+GB28181ExcelHelper::Assignment
+GB28181ExcelHelper::assignRow(const QString &path, const std::function<bool(const GB28181ExcelRow &row)> &send)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (document_.isNull() && !openLocked(path))
+        return Assignment::OpenFailed;
+    const int row = firstFreeRowLocked();
+    if (row < 0)
+        return Assignment::NoFreeRow;
+    if (!send(rows_.at(row)))
+        return Assignment::SendFailed;
+    if (!setDataInUseLocked(row))
+        return Assignment::SaveFailed;
+    closeLocked();
+    return Assignment::Assigned;
 }
 
 bool GB28181ExcelHelper::setDataInUse(int row)
@@ -110,15 +135,6 @@ bool GB28181ExcelHelper::setDataInUseLocked(int row)
         LOG_ERROR("(gb28181ech) save [%d:%d] fail", sheetRow, kUsedColumn);
         return false;
     }
-    return true;
-}
-
-bool GB28181ExcelHelper::setDataInUseAndRelease(int row)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!setDataInUseLocked(row))
-        return false;
-    closeLocked();
     return true;
 }
 

@@ -3,15 +3,17 @@
 // The GB28181 identity workbook: one row per camera (SIP user name, SIP
 // authentication ID, password, video channel ID, used mark). Rows are handed
 // out in sheet order and marked used in the file, so a row never goes to two
-// cameras, across batches and program runs. One instance per process; the
-// setup worker uses it from its thread and the main window closes it from
-// the GUI thread, so every call takes the helper's own lock.
+// cameras, across batches and program runs. One instance per process, used
+// by the setup worker's thread; every call takes the helper's own lock, and
+// assignRow holds it from taking a row to saving its mark, so nothing can
+// close the workbook while a device holds a row.
 
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <mutex>
 
 namespace xlsx
@@ -44,12 +46,17 @@ class GB28181ExcelHelper : public QObject
     // Marks the row used in memory (kept even when the file cannot be
     // written) and saves the workbook.
     bool setDataInUse(int row);
-    // What a device that received its row does: marks the row used and
-    // closes the workbook only when the file was saved. After a failed save
-    // the workbook stays open, so the mark held in memory keeps the next
-    // device from getting the same identity.
-    bool setDataInUseAndRelease(int row);
     void close();
+
+    // What became of assignRow.
+    enum class Assignment { Assigned, OpenFailed, NoFreeRow, SendFailed, SaveFailed };
+    // One device's identity in one step: opens `path` when no workbook is
+    // open, takes the first free row, hands it to `send` and, when `send`
+    // returns true, marks the row used and saves the file, closing the
+    // workbook after a save. SendFailed leaves the row free and the workbook
+    // open; SaveFailed keeps the mark in memory and the workbook open, so the
+    // next device never gets the same identity.
+    Assignment assignRow(const QString &path, const std::function<bool(const GB28181ExcelRow &row)> &send);
 
     // The code of the last failed open(), NoFailure after a good one.
     int lastOpenFailure() const;
@@ -58,6 +65,7 @@ class GB28181ExcelHelper : public QObject
 
   private:
     bool openLocked(const QString &path);
+    int firstFreeRowLocked() const;
     bool setDataInUseLocked(int row);
     void closeLocked();
 

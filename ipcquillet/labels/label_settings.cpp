@@ -15,6 +15,7 @@
 
 #include "config_files.h"
 #include "printer_config.h"
+#include "settings_file_check.h"
 
 namespace
 {
@@ -246,6 +247,9 @@ bool readLabelSettingsFile(const QString &path, LabelSettings *out, QString *err
         return fail(tr("it is too large"));
     const QByteArray bytes = file.readAll();
     file.close();
+    // Values nested deep enough overflow QSettings' parser.
+    if (settingsTextNulCount(bytes) > kMaxSettingsFileNulBytes)
+        return fail(tr("it holds binary values nested too deep"));
 
     // QSettings keeps the contents of every file it opened in a process-wide
     // cache, unsaved changes included; a fresh copy is read from disk.

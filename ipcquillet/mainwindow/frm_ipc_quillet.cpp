@@ -22,6 +22,7 @@
 #include "device_table_view.h"
 #include "frameless_widget.h"
 #include "frm_ipc_quillet_form.h"
+#include "program_closing.h"
 #include "param_template_defaults.h"
 #include "preview_controller.h"
 #include "quihelper.h"
@@ -316,11 +317,31 @@ void FrmIpcQuillet::onSessionLocked()
 
 void FrmIpcQuillet::closeEvent(QCloseEvent *event)
 {
-    QUIHelper::hideLoadingMovie();
-    table->clear();
-    if (UpdateClientHooks::stopUpgrade())
-        UpdateClientHooks::stopUpgrade()();
-    QWidget::closeEvent(event);
+    // The window stays until the process ends, saying that the program is
+    // closing; the program quits once device transfers have ended.
+    event->ignore();
+    if (!ProgramClosing::instance().isClosing()) {
+        QUIHelper::hideLoadingMovie();
+        table->clear();
+        if (UpdateClientHooks::stopUpgrade())
+            UpdateClientHooks::stopUpgrade()();
+    }
+    ProgramClosing::instance().requestClose([this](int unfinished) { showClosing(unfinished); });
+}
+
+void FrmIpcQuillet::showClosing(int unfinished)
+{
+    // Only the close button stays usable: pressing it again quits at once.
+    for (QWidget *part :
+         {ui->widgetCenter, static_cast<QWidget *>(ui->btnMenuPrinter), static_cast<QWidget *>(ui->btnMenuSettings),
+          static_cast<QWidget *>(ui->btnMenuLogin), static_cast<QWidget *>(ui->btnMenuMore)}) {
+        part->setEnabled(false);
+    }
+    ui->label_title->setText(
+        unfinished > 0 ? tr("IPCQuillet is closing: %1 device(s) still upgrading or importing; close again to quit now")
+                             .arg(unfinished)
+                       : tr("IPCQuillet is closing..."));
+    repaint();
 }
 
 void FrmIpcQuillet::showEvent(QShowEvent *event)

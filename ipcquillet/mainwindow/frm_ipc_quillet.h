@@ -25,6 +25,7 @@ class QMenu;
 class QToolButton;
 class SessionPowerWatch;
 struct FrmIpcQuilletForm;
+struct ImportFilePara;
 
 class FrmIpcQuillet : public QWidget
 {
@@ -121,14 +122,18 @@ class FrmIpcQuillet : public QWidget
     bool checkIpcsIsConnectedOrWarn(const QStringList &serialNumbers);
     bool checkIpcsIsNotUpgradeOrWarn(const QStringList &serialNumbers);
     bool refuseEmpty(const QStringList &serialNumbers);
-    void sendCommandToChecked(SetupCommand cmd, const QVariant &arg2, const QVariant &arg3);
-    void sendCommand(SetupCommand cmd, const QVariant &arg1, const QVariant &arg2, const QVariant &arg3);
+    // The checked devices, or none after a warning when nothing is checked
+    // or one of them is not connected.
+    QStringList checkedConnectedOrWarn();
     bool checkGB28181Parameters();
     void updateApplyOthersEnabled();
     void updateImportEnabled();
-    QVariant importFilePara(int reset, bool config, bool custom, const QString &configPath,
-                            const QString &customPath) const;
+    ImportFilePara importFilePara(int reset, bool config, bool custom, const QString &configPath,
+                                  const QString &customPath) const;
     void toggleMaximized();
+    // The closing state: the window disabled but for its close button, the
+    // title saying how many devices are still taking a transfer.
+    void showClosing(int unfinished);
     void setTitleIcons(const QString &folder);
     LabelPrintData labelDataOf(const QString &sn, bool *found) const;
     void restartWith773();

@@ -19,7 +19,7 @@
 #include "device_registry.h"
 #include "device_table_view.h"
 #include "frm_ipc_quillet_form.h"
-#include "gb28181_excel_helper.h"
+#include "command_args.h"
 #include "import_file_para.h"
 #include "ipc_setup_worker.h"
 #include "main_window_prompts.h"
@@ -49,12 +49,19 @@ MainWindowPrompts &prompts()
 {
     return MainWindowPrompts::current();
 }
-} // namespace
 
-void FrmIpcQuillet::sendCommand(SetupCommand cmd, const QVariant &arg1, const QVariant &arg2, const QVariant &arg3)
+template <auto Command> void send(const CommandArgs<Command> &args)
 {
-    emit IPCEvent::Instance()->sig_sendCommand2(cmd, arg1, arg2, arg3);
+    emitCommand(IPCEvent::Instance(), args);
 }
+
+// One command per device, built by `make` from the serial number.
+template <typename Make> void sendEach(const QStringList &serialNumbers, Make make)
+{
+    for (const QString &sn : serialNumbers)
+        send(make(sn));
+}
+} // namespace
 
 bool FrmIpcQuillet::refuseEmpty(const QStringList &serialNumbers)
 {
@@ -96,38 +103,38 @@ bool FrmIpcQuillet::checkIpcsIsNotUpgradeOrWarn(const QStringList &serialNumbers
     return true;
 }
 
-void FrmIpcQuillet::sendCommandToChecked(SetupCommand cmd, const QVariant &arg2, const QVariant &arg3)
+QStringList FrmIpcQuillet::checkedConnectedOrWarn()
 {
     const QStringList serialNumbers = table->checkedSerialNumbers();
     if (refuseEmpty(serialNumbers) || !checkIpcsIsConnectedOrWarn(serialNumbers))
-        return;
-    for (const QString &sn : serialNumbers)
-        sendCommand(cmd, QVariant(sn), arg2, arg3);
+        return {};
+    return serialNumbers;
 }
 
 void FrmIpcQuillet::on_btnSyncTime_clicked()
 {
-    sendCommandToChecked(CMD_SYNC_TIME, QVariant(), QVariant());
+    sendEach(checkedConnectedOrWarn(), [](const QString &sn) { return CommandArgs<CMD_SYNC_TIME>(sn); });
 }
 
 void FrmIpcQuillet::on_btnReboot_clicked()
 {
-    sendCommandToChecked(CMD_REBOOT, QVariant(), QVariant());
+    sendEach(checkedConnectedOrWarn(), [](const QString &sn) { return CommandArgs<CMD_REBOOT>(sn); });
 }
 
 void FrmIpcQuillet::on_btnSimpleRecovery_clicked()
 {
-    sendCommandToChecked(CMD_SIMPLE_RECOVERY, QVariant(), QVariant());
+    sendEach(checkedConnectedOrWarn(), [](const QString &sn) { return CommandArgs<CMD_SIMPLE_RECOVERY>(sn); });
 }
 
 void FrmIpcQuillet::on_btnFullRecovery_clicked()
 {
-    sendCommandToChecked(CMD_FULL_RECOVERY, QVariant(), QVariant());
+    sendEach(checkedConnectedOrWarn(), [](const QString &sn) { return CommandArgs<CMD_FULL_RECOVERY>(sn); });
 }
 
 void FrmIpcQuillet::on_btnClear_clicked()
 {
-    sendCommandToChecked(CMD_CLEAR_CUSTOM, QVariant(ui->cbResetAfterImport->isChecked() ? 1 : 0), QVariant());
+    const int reset = ui->cbResetAfterImport->isChecked() ? 1 : 0;
+    sendEach(checkedConnectedOrWarn(), [reset](const QString &sn) { return CommandArgs<CMD_CLEAR_CUSTOM>(sn, reset); });
 }
 
 bool FrmIpcQuillet::checkGB28181Parameters()
@@ -155,18 +162,16 @@ bool FrmIpcQuillet::checkGB28181Parameters()
 
 void FrmIpcQuillet::on_btnApplyOthers_clicked()
 {
-    // The worker opens the workbook afresh for this batch.
-    GB28181ExcelHelper::Instance()->close();
+    // The GB28181 workbook is the setup worker's: it starts each batch from
+    // the file on disk itself, so a batch still running keeps its rows.
     if (!checkGB28181Parameters())
         return;
-    const QStringList serialNumbers = table->checkedSerialNumbers();
-    if (refuseEmpty(serialNumbers) || !checkIpcsIsConnectedOrWarn(serialNumbers))
-        return;
     // Each command carries its own copy of the template, so the worker never
-    // reads a record the user is editing.
-    const QVariant snapshot = IPCSetupWorker::templateSnapshot();
-    for (const QString &sn : serialNumbers)
-        sendCommand(CMD_SET_OTHERS, QVariant(sn), snapshot, QVariant());
+    // reads a record the user is editing, and the number of its batch.
+    const ParamTemplate snapshot = paramTemplate();
+    const quint64 batch = IPCSetupWorker::newOthersBatch();
+    sendEach(checkedConnectedOrWarn(),
+             [&](const QString &sn) { return CommandArgs<CMD_SET_OTHERS>(sn, snapshot, batch); });
 }
 
 void FrmIpcQuillet::on_btnApplyIpAddr_clicked()
@@ -187,11 +192,11 @@ void FrmIpcQuillet::on_btnApplyIpAddr_clicked()
     }
     const QVector<KNetPara> records = planAddresses(plan, serialNumbers.size());
     for (int i = 0; i < serialNumbers.size(); ++i)
-        sendCommand(CMD_SET_NET, QVariant(serialNumbers.at(i)), QVariant::fromValue(records.at(i)), QVariant());
+        send(CommandArgs<CMD_SET_NET>(serialNumbers.at(i), records.at(i)));
 }
 
-QVariant FrmIpcQuillet::importFilePara(int reset, bool config, bool custom, const QString &configPath,
-                                       const QString &customPath) const
+ImportFilePara FrmIpcQuillet::importFilePara(int reset, bool config, bool custom, const QString &configPath,
+                                             const QString &customPath) const
 {
     ImportFilePara para;
     para.reset = reset;
@@ -199,7 +204,7 @@ QVariant FrmIpcQuillet::importFilePara(int reset, bool config, bool custom, cons
     para.custom = custom;
     para.configFile = configPath;
     para.customFile = customPath;
-    return QVariant::fromValue(para);
+    return para;
 }
 
 void FrmIpcQuillet::on_btnImport_clicked()
@@ -209,10 +214,9 @@ void FrmIpcQuillet::on_btnImport_clicked()
         return;
     pendingCount = serialNumbers.size();
     setWindowBusy(false);
-    sendCommand(CMD_IMPORT_FILE, QVariant(serialNumbers),
-                importFilePara(ui->cbResetAfterImport->isChecked() ? 1 : 0, ui->cbConfigFile->isChecked(),
-                               ui->cbCustomFile->isChecked(), configFile, customFile),
-                QVariant());
+    send(CommandArgs<CMD_IMPORT_FILE>(
+        serialNumbers, importFilePara(ui->cbResetAfterImport->isChecked() ? 1 : 0, ui->cbConfigFile->isChecked(),
+                                      ui->cbCustomFile->isChecked(), configFile, customFile)));
 }
 
 void FrmIpcQuillet::on_btnUpgradeFile_clicked()
@@ -222,8 +226,7 @@ void FrmIpcQuillet::on_btnUpgradeFile_clicked()
         return;
     pendingCount = serialNumbers.size();
     setWindowBusy(false);
-    sendCommand(CMD_LOCAL_UPGRADE_FILE, QVariant(serialNumbers), QVariant(ui->cbResetAfterUpgrade->isChecked() ? 1 : 0),
-                QVariant(upgradeFile));
+    send(CommandArgs<CMD_LOCAL_UPGRADE_FILE>(serialNumbers, ui->cbResetAfterUpgrade->isChecked() ? 1 : 0, upgradeFile));
 }
 
 void FrmIpcQuillet::onUpgradeDone(bool)
@@ -231,7 +234,7 @@ void FrmIpcQuillet::onUpgradeDone(bool)
     --pendingCount;
     if (pendingCount <= 0) {
         setWindowBusy(true);
-        sendCommand(CMD_CLEAR_FIRMWARE_CACHE, QVariant(), QVariant(), QVariant());
+        send(CommandArgs<CMD_CLEAR_FIRMWARE_CACHE>());
     }
 }
 
@@ -239,7 +242,7 @@ void FrmIpcQuillet::onUpgradeAbort()
 {
     pendingCount = 0;
     setWindowBusy(true);
-    sendCommand(CMD_CLEAR_FIRMWARE_CACHE, QVariant(), QVariant(), QVariant());
+    send(CommandArgs<CMD_CLEAR_FIRMWARE_CACHE>());
 }
 
 void FrmIpcQuillet::onImportDone(bool)
@@ -270,7 +273,7 @@ void FrmIpcQuillet::on_btnScanUpgradeFile_clicked()
         prompts().openFileName(this, tr("open file"), QUIHelper::folderName(SetupConfig::upgradeFilePath),
                                QStringLiteral("Upgrade File (*.rom)"));
     if (!path.isEmpty())
-        sendCommand(CMD_CHECK_UPGRADE_FILE, QVariant(path), QVariant(), QVariant());
+        send(CommandArgs<CMD_CHECK_UPGRADE_FILE>(path));
 }
 
 void FrmIpcQuillet::on_btnScanConfig_clicked()
@@ -281,9 +284,8 @@ void FrmIpcQuillet::on_btnScanConfig_clicked()
     if (path.isEmpty())
         return;
     const bool custom = ui->cbCustomFile->isChecked();
-    sendCommand(CMD_CHECK_IMPORT_FILE,
-                importFilePara(0, ui->cbConfigFile->isChecked(), custom, path, custom ? customFile : QString()),
-                QVariant(), QVariant());
+    send(CommandArgs<CMD_CHECK_IMPORT_FILE>(
+        importFilePara(0, ui->cbConfigFile->isChecked(), custom, path, custom ? customFile : QString())));
 }
 
 void FrmIpcQuillet::on_btnScanCustom_clicked()
@@ -294,16 +296,14 @@ void FrmIpcQuillet::on_btnScanCustom_clicked()
     if (path.isEmpty())
         return;
     const bool config = ui->cbConfigFile->isChecked();
-    sendCommand(CMD_CHECK_IMPORT_FILE,
-                importFilePara(0, config, ui->cbCustomFile->isChecked(), config ? configFile : QString(), path),
-                QVariant(), QVariant());
+    send(CommandArgs<CMD_CHECK_IMPORT_FILE>(
+        importFilePara(0, config, ui->cbCustomFile->isChecked(), config ? configFile : QString(), path)));
 }
 
 void FrmIpcQuillet::on_cbConfigFile_clicked(bool)
 {
     if (ui->cbConfigFile->isChecked() && ui->cbCustomFile->isChecked())
-        sendCommand(CMD_CHECK_IMPORT_FILE, importFilePara(0, true, true, configFile, customFile), QVariant(),
-                    QVariant());
+        send(CommandArgs<CMD_CHECK_IMPORT_FILE>(importFilePara(0, true, true, configFile, customFile)));
     updateImportEnabled();
 }
 
@@ -376,7 +376,7 @@ void FrmIpcQuillet::on_btnDevLogin_clicked()
         return;
     const QPair<QString, QString> account = AccountSettings::defaultAccount();
     for (const QString &sn : serialNumbers) {
-        sendCommand(CMD_RESET_CONN_PARAM, QVariant(sn), QVariant(account.first), QVariant(account.second));
+        send(CommandArgs<CMD_RESET_CONN_PARAM>(sn, account.first, account.second));
         storeDevicePassword(sn, account.second);
     }
 }

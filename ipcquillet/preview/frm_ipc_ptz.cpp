@@ -10,6 +10,7 @@
 #include "frm_ipc_ptz_form.h"
 #include "gauge_cloud4.h"
 #include "ipc_event.h"
+#include "ptz_command.h"
 #include "quihelper.h"
 
 namespace
@@ -84,7 +85,7 @@ void FrmIpcPtz::sendPtz(int cmd, int value)
     para.speed = kPtzSpeed;
     para.value = value;
     IPCEvent *hub = hub_ != nullptr ? hub_ : IPCEvent::Instance();
-    emit hub->sig_sendCommand2(CMD_PTZ_CONTROL, QVariant(serialNumber), QVariant::fromValue(para), QVariant());
+    emitPtzControl(hub, serialNumber, para);
 }
 
 int FrmIpcPtz::presetNumber() const

@@ -3,6 +3,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+
 #include "Logger.h"
 #include "dev_ptz_para.h"
 #include "device_password_cache.h"
@@ -40,14 +42,10 @@ void IPCSetupWorker::registerMetaTypes()
     qRegisterMetaType<KVideoQualityHigh>("KVideoQualityHigh");
 }
 
-QVariant IPCSetupWorker::templateSnapshot()
+quint64 IPCSetupWorker::newOthersBatch()
 {
-    return QVariant::fromValue(paramTemplate());
-}
-
-QVariant IPCSetupWorker::videoQualitySnapshot()
-{
-    return QVariant::fromValue(videoQualityHighPara());
+    static std::atomic<quint64> last{0};
+    return ++last;
 }
 
 void IPCSetupWorker::setOnlineClient(OnlineFirmwareClient *client)
@@ -95,27 +93,24 @@ int IPCSetupWorker::handleOtherSetup(OthersSetupCmd item, const QSharedPointer<K
 
 // ---- the setting and maintenance commands ----
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_SET_NET>(const QVariant &arg1, const QVariant &arg2, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_SET_NET>(const CommandArgs<CMD_SET_NET> &args)
 {
-    const QString sn = arg1.toString();
+    const QString &sn = args.sn;
     const DevicePtr device = findDevice(sn);
     if (device.isNull())
         return -1;
-    const KNetPara para = qvariant_cast<KNetPara>(arg2);
     const QByteArray nvrMac = id(); // QByteArray keeps a terminating NUL
-    const KRetError ret = device->lanSetNetwork(nvrMac.constData(), para);
+    const KRetError ret = device->lanSetNetwork(nvrMac.constData(), args.para);
     result(sn, ret == RetSuccess ? "SetIPSuccess" : "SetIPFail");
     return ret == RetSuccess ? 0 : -1;
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_PTZ_CONTROL>(const QVariant &arg1, const QVariant &arg2, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_PTZ_CONTROL>(const CommandArgs<CMD_PTZ_CONTROL> &args)
 {
-    const DevicePtr device = findDevice(arg1.toString());
+    const DevicePtr device = findDevice(args.sn);
     if (device.isNull())
         return -1;
-    const DevPtzPara para = qvariant_cast<DevPtzPara>(arg2);
+    const DevPtzPara &para = args.para;
     const KRetError ret = device->ptzControl(KPtzCommand(para.cmd), para.speed, para.value, 0);
     if (ret != RetSuccess) {
         LOG_ERROR("(isuwk) ptz ctrl err %d", int(ret));
@@ -124,10 +119,9 @@ int IPCSetupWorker::handleCommandImpl<CMD_PTZ_CONTROL>(const QVariant &arg1, con
     return 0;
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_SYNC_TIME>(const QVariant &arg1, const QVariant &, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_SYNC_TIME>(const CommandArgs<CMD_SYNC_TIME> &args)
 {
-    const QString sn = arg1.toString();
+    const QString &sn = args.sn;
     const DevicePtr device = findDevice(sn);
     if (device.isNull())
         return -1;
@@ -136,9 +130,9 @@ int IPCSetupWorker::handleCommandImpl<CMD_SYNC_TIME>(const QVariant &arg1, const
     return ret == RetSuccess ? 0 : -1;
 }
 
-template <> int IPCSetupWorker::handleCommandImpl<CMD_REBOOT>(const QVariant &arg1, const QVariant &, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_REBOOT>(const CommandArgs<CMD_REBOOT> &args)
 {
-    const QString sn = arg1.toString();
+    const QString &sn = args.sn;
     const DevicePtr device = findDevice(sn);
     if (device.isNull())
         return -1;
@@ -167,22 +161,19 @@ int IPCSetupWorker::resetWithNotice(const QString &sn, int mode)
     return 0;
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_SIMPLE_RECOVERY>(const QVariant &arg1, const QVariant &, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_SIMPLE_RECOVERY>(const CommandArgs<CMD_SIMPLE_RECOVERY> &args)
 {
-    return resetWithNotice(arg1.toString(), 0);
+    return resetWithNotice(args.sn, 0);
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_FULL_RECOVERY>(const QVariant &arg1, const QVariant &, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_FULL_RECOVERY>(const CommandArgs<CMD_FULL_RECOVERY> &args)
 {
-    return resetWithNotice(arg1.toString(), 1);
+    return resetWithNotice(args.sn, 1);
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_CLEAR_CUSTOM>(const QVariant &arg1, const QVariant &arg2, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_CLEAR_CUSTOM>(const CommandArgs<CMD_CLEAR_CUSTOM> &args)
 {
-    const QString sn = arg1.toString();
+    const QString &sn = args.sn;
     const DevicePtr device = findDevice(sn);
     if (device.isNull())
         return -1;
@@ -192,7 +183,7 @@ int IPCSetupWorker::handleCommandImpl<CMD_CLEAR_CUSTOM>(const QVariant &arg1, co
         return -1;
     }
     result(sn, "ClearCustomSuccess");
-    if (arg2.toInt() != 0) {
+    if (args.reset != 0) {
         QThread::msleep(static_cast<unsigned long>(timings_.clearCustomResetPauseMs));
         const KRetError reset = device->resetDevice(1, 0);
         if (reset != RetSuccess) {
@@ -205,20 +196,18 @@ int IPCSetupWorker::handleCommandImpl<CMD_CLEAR_CUSTOM>(const QVariant &arg1, co
     return 0;
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_RESET_CONN_PARAM>(const QVariant &arg1, const QVariant &arg2,
-                                                            const QVariant &arg3)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_RESET_CONN_PARAM>(const CommandArgs<CMD_RESET_CONN_PARAM> &args)
 {
-    const QString sn = arg1.toString();
+    const QString &sn = args.sn;
     const DevicePtr device = findDevice(sn);
     if (device.isNull())
         return -1;
-    device->setUserName(arg2.toString());
-    device->setPassword(arg3.toString());
+    device->setUserName(args.user);
+    device->setPassword(args.password);
     const KTransportProtocol protocol = device->getStreamProtocol();
     if (protocol == TransportMerc) {
         if (device->isConnectParaUsable() && device->isConnectable())
-            emit hub()->sig_sendCommand(CMD_CONNECT, sn, QVariant(), QVariant());
+            emitCommand(hub(), CommandArgs<CMD_CONNECT>(sn));
         return 0;
     }
     const KRetError ret = device->resetConnectParam();
@@ -237,10 +226,9 @@ int IPCSetupWorker::handleCommandImpl<CMD_RESET_CONN_PARAM>(const QVariant &arg1
     return 0;
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_TEST_LOUDSPEAKER>(const QVariant &arg1, const QVariant &, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_TEST_LOUDSPEAKER>(const CommandArgs<CMD_TEST_LOUDSPEAKER> &args)
 {
-    const QString sn = arg1.toString();
+    const QString &sn = args.sn;
     if (sn.isEmpty())
         return -1;
     const DevicePtr device = findDevice(sn);
@@ -255,17 +243,12 @@ int IPCSetupWorker::handleCommandImpl<CMD_TEST_LOUDSPEAKER>(const QVariant &arg1
 }
 
 template <>
-int IPCSetupWorker::handleCommandImpl<CMD_SET_VIDEO_QUALITY_HIGH>(const QVariant &arg1, const QVariant &arg2,
-                                                                  const QVariant &)
+int IPCSetupWorker::handleCommandImpl<CMD_SET_VIDEO_QUALITY_HIGH>(const CommandArgs<CMD_SET_VIDEO_QUALITY_HIGH> &args)
 {
-    const DevicePtr device = findDevice(arg1.toString());
+    const DevicePtr device = findDevice(args.sn);
     if (device.isNull())
         return -1;
-    if (!arg2.canConvert<KVideoQualityHigh>()) {
-        LOG_ERROR("(isuwk) set video quality without its record");
-        return -1;
-    }
-    const KRetError ret = device->setVideoQualityHigh(qvariant_cast<KVideoQualityHigh>(arg2));
+    const KRetError ret = device->setVideoQualityHigh(args.quality);
     if (ret != RetSuccess) {
         LOG_ERROR("(isuwk) set video quality err %d", int(ret));
         return -1;
@@ -275,19 +258,21 @@ int IPCSetupWorker::handleCommandImpl<CMD_SET_VIDEO_QUALITY_HIGH>(const QVariant
 
 // ---- CMD_SET_OTHERS ----
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_SET_OTHERS>(const QVariant &arg1, const QVariant &arg2, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_SET_OTHERS>(const CommandArgs<CMD_SET_OTHERS> &args)
 {
-    const QString sn = arg1.toString();
+    if (args.batch != othersBatch_) {
+        // A new batch starts from the GB28181 workbook as it is on disk. The
+        // batches run here one after another, so this never lands while a
+        // device of a batch holds a row.
+        othersBatch_ = args.batch;
+        GB28181ExcelHelper::Instance()->close();
+    }
+    const QString &sn = args.sn;
     const DevicePtr device = findDevice(sn);
     if (device.isNull())
         return -1;
-    if (!arg2.canConvert<ParamTemplate>()) {
-        LOG_ERROR("(isuwk) %s: set others without its template", qUtf8Printable(sn));
-        return -1;
-    }
     // The batch's own copy: the GUI thread may edit the template meanwhile.
-    const ParamTemplate snapshot = qvariant_cast<ParamTemplate>(arg2);
+    const ParamTemplate &snapshot = args.params;
     currentTemplate_ = &snapshot;
     bool anyChecked = false;
     int ret = 0;
@@ -309,64 +294,62 @@ int IPCSetupWorker::handleCommandImpl<CMD_SET_OTHERS>(const QVariant &arg1, cons
 
 // ---- the firmware and file commands ----
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_IMPORT_FILE>(const QVariant &arg1, const QVariant &arg2, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_IMPORT_FILE>(const CommandArgs<CMD_IMPORT_FILE> &args)
 {
-    return upgrades_->importFiles(arg1.toStringList(), qvariant_cast<ImportFilePara>(arg2));
+    return upgrades_->importFiles(args.sns, args.para);
 }
 
 template <>
-int IPCSetupWorker::handleCommandImpl<CMD_LOCAL_UPGRADE_FILE>(const QVariant &arg1, const QVariant &arg2,
-                                                              const QVariant &arg3)
+int IPCSetupWorker::handleCommandImpl<CMD_LOCAL_UPGRADE_FILE>(const CommandArgs<CMD_LOCAL_UPGRADE_FILE> &args)
 {
-    return upgrades_->localUpgrade(arg1.toStringList(), arg2.toInt(), arg3.toString());
+    return upgrades_->localUpgrade(args.sns, args.reset, args.path);
 }
 
 template <>
-int IPCSetupWorker::handleCommandImpl<CMD_ONLINE_UPGRADE_FILE>(const QVariant &arg1, const QVariant &arg2,
-                                                               const QVariant &)
+int IPCSetupWorker::handleCommandImpl<CMD_ONLINE_UPGRADE_FILE>(const CommandArgs<CMD_ONLINE_UPGRADE_FILE> &args)
 {
-    return upgrades_->onlineUpgrade(arg1.toStringList(), arg2.toInt());
+    return upgrades_->onlineUpgrade(args.sns, args.reset);
 }
 
 template <>
-int IPCSetupWorker::handleCommandImpl<CMD_CLEAR_FIRMWARE_CACHE>(const QVariant &, const QVariant &, const QVariant &)
+int IPCSetupWorker::handleCommandImpl<CMD_CLEAR_FIRMWARE_CACHE>(const CommandArgs<CMD_CLEAR_FIRMWARE_CACHE> &)
 {
     return upgrades_->clearFirmwareCache();
 }
 
-template <>
-int IPCSetupWorker::handleCommandImpl<CMD_CHECK_IMPORT_FILE>(const QVariant &arg1, const QVariant &, const QVariant &)
+template <> int IPCSetupWorker::handleCommandImpl<CMD_CHECK_IMPORT_FILE>(const CommandArgs<CMD_CHECK_IMPORT_FILE> &args)
 {
-    return upgrades_->checkImportFile(qvariant_cast<ImportFilePara>(arg1));
+    return upgrades_->checkImportFile(args.para);
 }
 
 template <>
-int IPCSetupWorker::handleCommandImpl<CMD_CHECK_UPGRADE_FILE>(const QVariant &arg1, const QVariant &, const QVariant &)
+int IPCSetupWorker::handleCommandImpl<CMD_CHECK_UPGRADE_FILE>(const CommandArgs<CMD_CHECK_UPGRADE_FILE> &args)
 {
-    return upgrades_->checkUpgradeFile(arg1.toString());
+    return upgrades_->checkUpgradeFile(args.path);
+}
+
+template <SetupCommand Command> void IPCSetupWorker::addHandler()
+{
+    setRecordHandler<Command>([this](const CommandArgs<Command> &args) { return handleCommandImpl<Command>(args); });
 }
 
 void IPCSetupWorker::registerHandlers()
 {
-    using namespace std::placeholders;
-#define QUILLET_SETUP_HANDLER(cmd) setHandler(cmd, std::bind(&IPCSetupWorker::handleCommandImpl<cmd>, this, _1, _2, _3))
-    QUILLET_SETUP_HANDLER(CMD_SET_NET);
-    QUILLET_SETUP_HANDLER(CMD_SET_OTHERS);
-    QUILLET_SETUP_HANDLER(CMD_PTZ_CONTROL);
-    QUILLET_SETUP_HANDLER(CMD_SYNC_TIME);
-    QUILLET_SETUP_HANDLER(CMD_REBOOT);
-    QUILLET_SETUP_HANDLER(CMD_SIMPLE_RECOVERY);
-    QUILLET_SETUP_HANDLER(CMD_FULL_RECOVERY);
-    QUILLET_SETUP_HANDLER(CMD_CLEAR_CUSTOM);
-    QUILLET_SETUP_HANDLER(CMD_IMPORT_FILE);
-    QUILLET_SETUP_HANDLER(CMD_LOCAL_UPGRADE_FILE);
-    QUILLET_SETUP_HANDLER(CMD_ONLINE_UPGRADE_FILE);
-    QUILLET_SETUP_HANDLER(CMD_CLEAR_FIRMWARE_CACHE);
-    QUILLET_SETUP_HANDLER(CMD_CHECK_IMPORT_FILE);
-    QUILLET_SETUP_HANDLER(CMD_CHECK_UPGRADE_FILE);
-    QUILLET_SETUP_HANDLER(CMD_RESET_CONN_PARAM);
-    QUILLET_SETUP_HANDLER(CMD_TEST_LOUDSPEAKER);
-    QUILLET_SETUP_HANDLER(CMD_SET_VIDEO_QUALITY_HIGH);
-#undef QUILLET_SETUP_HANDLER
+    addHandler<CMD_SET_NET>();
+    addHandler<CMD_SET_OTHERS>();
+    addHandler<CMD_PTZ_CONTROL>();
+    addHandler<CMD_SYNC_TIME>();
+    addHandler<CMD_REBOOT>();
+    addHandler<CMD_SIMPLE_RECOVERY>();
+    addHandler<CMD_FULL_RECOVERY>();
+    addHandler<CMD_CLEAR_CUSTOM>();
+    addHandler<CMD_IMPORT_FILE>();
+    addHandler<CMD_LOCAL_UPGRADE_FILE>();
+    addHandler<CMD_ONLINE_UPGRADE_FILE>();
+    addHandler<CMD_CLEAR_FIRMWARE_CACHE>();
+    addHandler<CMD_CHECK_IMPORT_FILE>();
+    addHandler<CMD_CHECK_UPGRADE_FILE>();
+    addHandler<CMD_RESET_CONN_PARAM>();
+    addHandler<CMD_TEST_LOUDSPEAKER>();
+    addHandler<CMD_SET_VIDEO_QUALITY_HIGH>();
 }

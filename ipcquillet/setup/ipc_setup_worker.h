@@ -7,27 +7,20 @@
 // handler finds its device in the DeviceRegistry, calls KNetDevice and
 // reports a translated result key with IPCEvent::sig_cmdResult.
 //
-// Arguments (arg1, arg2, arg3 of sig_sendCommand2):
-//   CMD_SET_NET                sn, KNetPara
-//   CMD_SET_OTHERS             sn, ParamTemplate snapshot (see below)
-//   CMD_PTZ_CONTROL            sn, DevPtzPara
-//   CMD_SYNC_TIME, CMD_REBOOT, CMD_SIMPLE_RECOVERY, CMD_FULL_RECOVERY   sn
-//   CMD_CLEAR_CUSTOM           sn, int reset
-//   CMD_IMPORT_FILE            QStringList sns, ImportFilePara
-//   CMD_LOCAL_UPGRADE_FILE     QStringList sns, int reset, QString path
-//   CMD_ONLINE_UPGRADE_FILE    QStringList sns, int reset
-//   CMD_CLEAR_FIRMWARE_CACHE   -
-//   CMD_CHECK_IMPORT_FILE      ImportFilePara
-//   CMD_CHECK_UPGRADE_FILE     QString path
-//   CMD_RESET_CONN_PARAM       sn, QString user, QString password
-//   CMD_TEST_LOUDSPEAKER       sn
-//   CMD_SET_VIDEO_QUALITY_HIGH sn, KVideoQualityHigh snapshot
+// What each command carries is its record in command_args.h: senders build
+// it and send it with emitCommand, and each handler below receives it
+// decoded. A command whose values do not decode into its record (a sender
+// that went around emitCommand) is refused with an error log.
 //
 // Snapshots: the GUI thread edits the parameter template while batches run,
-// so a batch carries the values of the moment it was sent. The main window
-// makes one snapshot per batch (templateSnapshot(), videoQualitySnapshot())
-// and passes the same QVariant with every device's command; copies of it
-// share one record. A command without its snapshot applies nothing.
+// so CMD_SET_OTHERS carries the template of the moment it was sent, with the
+// number of its batch (newOthersBatch, one per press of Apply), and
+// CMD_SET_VIDEO_QUALITY_HIGH the high-quality record of that moment.
+//
+// The GB28181 workbook of batch mode is the setup worker's alone: a device
+// takes its row, gets it and has it marked used in one step, and a new batch
+// starts from the file on disk, all in this thread, so no other batch or
+// window can close the workbook while a device holds a row.
 //
 // Threads: lives in the setup worker thread that IPCWorker owns; handlers
 // run there one after another. Instance() may be called from any thread.
@@ -37,6 +30,7 @@
 #include <QSharedPointer>
 #include <QVariant>
 
+#include "command_args.h"
 #include "ipc_event.h"
 #include "ipc_worker_base.h"
 #include "others_setup_cmd.h"
@@ -68,9 +62,8 @@ class IPCSetupWorker : public IPCWorkerBase
     IPCSetupWorker() : IPCSetupWorker(Timings{}) {}
     ~IPCSetupWorker() override;
 
-    // Snapshots the main window sends along (GUI thread).
-    static QVariant templateSnapshot();
-    static QVariant videoQualitySnapshot();
+    // The number of a new CMD_SET_OTHERS batch (any thread).
+    static quint64 newOthersBatch();
     // Registers DevPtzPara, ImportFilePara and ParamTemplate (idempotent).
     static void registerMetaTypes();
 
@@ -86,7 +79,8 @@ class IPCSetupWorker : public IPCWorkerBase
     void registerHandlers();
     void registerOtherSetupHandlers();
 
-    template <SetupCommand cmd> int handleCommandImpl(const QVariant &arg1, const QVariant &arg2, const QVariant &arg3);
+    template <SetupCommand Command> void addHandler();
+    template <SetupCommand cmd> int handleCommandImpl(const CommandArgs<cmd> &args);
     template <OthersSetupCmd item>
     int handleOtherSetupImpl(OthersSetupCmd cmd, const QSharedPointer<KNetDevice> &device);
 
@@ -103,4 +97,6 @@ class IPCSetupWorker : public IPCWorkerBase
     QHash<int, OtherSetupHandler> otherSetupHandlers_;
     // The template of the CMD_SET_OTHERS being run (null outside it).
     const ParamTemplate *currentTemplate_ = nullptr;
+    // The batch of the last CMD_SET_OTHERS (0: none yet).
+    quint64 othersBatch_ = 0;
 };

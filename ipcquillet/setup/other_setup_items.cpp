@@ -68,30 +68,37 @@ int IPCSetupWorker::handleOtherSetupImpl<OTHER_CMD_SET_GB28181>(OthersSetupCmd,
         }
         return 0;
     }
-    GB28181ExcelHelper *const excel = GB28181ExcelHelper::Instance();
-    if (!excel->isOpen() && !excel->open(currentTemplate_->gb28181Excel)) {
+    // Take the row, send it, mark it and save, as one step of the workbook.
+    const auto send = [&record, &device](const GB28181ExcelRow &row) {
+        record.sipUserName = row.sipUserName;
+        record.sipUserId = row.sipUserId;
+        record.sipUserPwd = row.sipUserPwd;
+        record.videoChn1Id = row.videoChn1Id;
+        const KRetError ret = device->setGB28181(record);
+        if (ret != RetSuccess)
+            LOG_ERROR("(isuwk) set gb28181 err %d", int(ret));
+        return ret == RetSuccess;
+    };
+    switch (GB28181ExcelHelper::Instance()->assignRow(currentTemplate_->gb28181Excel, send)) {
+    case GB28181ExcelHelper::Assignment::Assigned:
+        return 0;
+    case GB28181ExcelHelper::Assignment::OpenFailed:
         otherSetupFailed(device, "OpenExcelFail");
         return -1;
-    }
-    int row = -1;
-    if (!excel->getData(row, record.sipUserName, record.sipUserId, record.sipUserPwd, record.videoChn1Id)) {
+    case GB28181ExcelHelper::Assignment::NoFreeRow:
         otherSetupFailed(device, "ReadExcelFail");
         return -1;
-    }
-    const KRetError ret = device->setGB28181(record);
-    if (ret != RetSuccess) {
-        // The row stays unused and the workbook open for the next device.
-        LOG_ERROR("(isuwk) set gb28181 err %d", int(ret));
+    case GB28181ExcelHelper::Assignment::SendFailed:
+        // The row stays free and the workbook open for the next device.
         otherSetupFailed(device, "SetGB28181Fail");
         return -1;
-    }
-    // After a failed save the workbook stays open with the row marked used
-    // in memory, so the next device never gets the same identity.
-    if (!excel->setDataInUseAndRelease(row)) {
+    case GB28181ExcelHelper::Assignment::SaveFailed:
+        // The device keeps its identity; the workbook stays open with the
+        // row marked in memory, so the next device never gets it too.
         otherSetupFailed(device, "SaveExcelFail");
         return -1;
     }
-    return 0;
+    return -1;
 }
 
 template <>

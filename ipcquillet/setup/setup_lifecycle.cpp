@@ -2,10 +2,13 @@
 
 #include <mutex>
 
+#include "Logger.h"
 #include "app_lifecycle.h"
 #include "ipc_setup_worker.h"
 #include "ipc_worker.h"
 #include "transfer_threads.h"
+
+LOG_CATEGORY("main")
 
 namespace
 {
@@ -17,6 +20,17 @@ constexpr int kTransferDrainMs = 10000;
 
 } // namespace
 
+bool stopTransfers(int timeoutMs)
+{
+    if (TransferThreads::quitAndWait(timeoutMs))
+        return true;
+    // The program ends with these cameras still busy (burning their flash or
+    // taking a file): whoever looks at them next needs to know which.
+    LOG_WARNING("(isuwk) program ends with transfers unfinished: %s",
+                qUtf8Printable(TransferThreads::unfinishedSerials().join(QStringLiteral(", "))));
+    return false;
+}
+
 void registerSetupWorkerParts()
 {
     static std::once_flag once;
@@ -27,6 +41,6 @@ void registerSetupWorkerParts()
         list.addPart(
             "setup worker", StartOrder::CommandWorkers,
             [] { IPCWorker::Instance()->setSetupWorker(IPCSetupWorker::Instance()); }, StopOrder::UpgradeThreads,
-            [] { TransferThreads::quitAndWait(kTransferDrainMs); });
+            [] { stopTransfers(kTransferDrainMs); });
     });
 }

@@ -6,8 +6,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "Logger.h"
 #include "account_settings.h"
 #include "fixed_text_field.h"
+#include "settings_file_check.h"
+
+LOG_CATEGORY("main")
 
 namespace
 {
@@ -285,6 +289,13 @@ void writeGroups(QSettings &out, const ParamTemplate &t)
 
 bool loadParamTemplate(const QString &path, ParamTemplate &target)
 {
+    // A parameter file comes from anywhere: it is looked at before QSettings
+    // parses it.
+    const QString refusal = settingsFileRefusal(path);
+    if (!refusal.isEmpty()) {
+        LOG_WARNING("(prmtpl) parameter file %s not read: %s", qUtf8Printable(path), qUtf8Printable(refusal));
+        return false;
+    }
     QSettings settings(path, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     // Read into a copy: a file that turns out not to be in the INI format,

@@ -14,8 +14,9 @@
 // group takes its "missing" value, a value that is not a number reads as 0.
 // An unreadable file changes nothing. Texts longer than their fixed fields
 // are cut at a character boundary. False, and nothing changed, when the file
-// could not be read, is not in the INI format or holds none of the
-// template's groups.
+// is refused by settingsFileRefusal (too large, or values nested deep enough
+// to overflow the parser), could not be read, is not in the INI format or
+// holds none of the template's groups.
 bool loadParamTemplate(const QString &path, ParamTemplate &target);
 bool loadParamTemplate(const QString &path);
 

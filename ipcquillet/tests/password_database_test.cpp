@@ -19,6 +19,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -325,9 +327,61 @@ TEST(PasswordProtectorTest, KeyOfTheCurrentUser)
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // A key file of the wrong size is never used.
-    ASSERT_TRUE(apptest::writeFile(path, "short"));
-    EXPECT_FALSE(PasswordProtector::forCurrentUser().isValid());
+    QFile::remove(path);
+}
+
+TEST(PasswordProtectorTest, UnusableKeyFileIsSetAsideAndReplacedWithOneWarning)
+{
+    const QString path = PasswordProtector::keyFilePath();
+    const QDir folder = QFileInfo(path).absoluteDir();
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+    };
+    const QList<Case> cases = {
+        {"too short", [&] { ASSERT_TRUE(apptest::writeFile(path, "short")); }},
+        {"empty", [&] { ASSERT_TRUE(apptest::writeFile(path, QByteArray())); }},
+        {"one byte too long", [&] { ASSERT_TRUE(apptest::writeFile(path, QByteArray(33, 'k'))); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"a link", [&] { ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("elsewhere")), path)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        const QStringList asideBefore =
+            folder.entryList({QStringLiteral("password.key.damaged-*")}, QDir::AllEntries | QDir::System);
+        for (const QString &old : asideBefore) {
+            if (!QFile::remove(folder.filePath(old)))
+                QDir(folder.filePath(old)).removeRecursively();
+        }
+        const PasswordProtector before = PasswordProtector::forCurrentUser();
+        const QString stored = before.protect(QStringLiteral("pw"), QStringLiteral("SN1"));
+        QFile::remove(path);
+        c.damage();
+
+        apptest::LogCapture log;
+        const PasswordProtector replaced = PasswordProtector::forCurrentUser();
+        ASSERT_TRUE(replaced.isValid()) << "new passwords must be storable again";
+        EXPECT_FALSE(replaced.unprotect(stored, QStringLiteral("SN1"), nullptr));
+        const QString again = replaced.protect(QStringLiteral("pw"), QStringLiteral("SN1"));
+        EXPECT_FALSE(again.isEmpty());
+        struct stat st {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_size, 32);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(folder.entryList({QStringLiteral("password.key.damaged-*")}, QDir::AllEntries | QDir::System).size(),
+                  1)
+            << "the damaged file is kept aside";
+
+        // The next start reads the new key without a word.
+        QString out;
+        EXPECT_TRUE(PasswordProtector::forCurrentUser().unprotect(again, QStringLiteral("SN1"), &out));
+        EXPECT_EQ(out, QStringLiteral("pw"));
+        EXPECT_EQ(log.lines().filter(QStringLiteral("password key file")).size(), 1)
+            << qPrintable(log.lines().join(QLatin1Char('\n')));
+    }
     QFile::remove(path);
 }
 

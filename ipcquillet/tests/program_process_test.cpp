@@ -154,6 +154,52 @@ TEST_F(ProgramRun, FirstStartRunsAndWritesItsFilesBack)
     cleanUpRun_ = false;
 }
 
+TEST_F(ProgramRun, LogFolderIsOwnerOnlyWhateverTheUmask)
+{
+    // A new folder, and one an earlier version made readable by others.
+    const mode_t umaskBefore = ::umask(022);
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "folder left open by an earlier run" : "new folder");
+        QDir(path("app/log")).removeRecursively();
+        if (existed) {
+            ASSERT_TRUE(QDir().mkpath(path("app/log")));
+            ASSERT_EQ(::chmod(QFile::encodeName(path("app/log")).constData(), 0755), 0);
+        }
+        writeScript("exit 0\n");
+        expectCleanExit(start());
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(path("app/log")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    ::umask(umaskBefore);
+    cleanUpRun_ = false;
+}
+
+TEST_F(ProgramRun, CraftedSettingsFilesDoNotStopTheStart)
+{
+    // Under 1 MiB, and 3 MB: deep enough to overflow the settings parser.
+    const QByteArray deep = "[Setup]\nLanguage=en_us\nX=" + apptest::nestedListValue(100000) + "\n";
+    ASSERT_TRUE(apptest::writeFile(path("app/config/setup.ini"), deep));
+    ASSERT_TRUE(apptest::writeFile(path("app/config/printer.ini"),
+                                   "[Printer]\nCopies=5\nX=" + apptest::nestedListValue(300000) + "\n"));
+    ASSERT_TRUE(apptest::writeFile(path("app/config/credentials.ini"),
+                                   "[Credentials]\nX=" + apptest::nestedListValue(100000) + "\n"));
+    writeScript("exit 0\n");
+    QProcess *run = start();
+    expectCleanExit(run);
+    EXPECT_EQ(eventsOf(run).filter(QStringLiteral(" exit 0")).size(), 1);
+    const QStringList aside = QDir(path("app/config")).entryList({QStringLiteral("*.refused-*")}, QDir::Files);
+    EXPECT_EQ(aside.size(), 2) << qPrintable(aside.join(QLatin1Char(' ')));
+    const QByteArray setup = apptest::readFile(path("app/config/setup.ini"));
+    EXPECT_TRUE(setup.contains("ConfigVersion=")) << "written afresh at exit";
+    EXPECT_TRUE(setup.contains("Language=zh_cn"));
+    const QByteArray log = apptest::readFile(path("app/log/quilletlog"));
+    EXPECT_TRUE(log.contains("setup.ini not read")) << log.constData();
+    EXPECT_TRUE(log.contains("credentials file not read"));
+    cleanUpRun_ = false;
+}
+
 TEST_F(ProgramRun, LegacySettingsMovedBeforeReading)
 {
     ASSERT_TRUE(apptest::writeFile(path("work/setup.ini"), "[Setup]\nLanguage=en_us\nConfigVersion=1\nStream=1\n"));

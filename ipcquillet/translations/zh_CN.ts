@@ -1362,6 +1362,14 @@
             <translation>IPCQuillet %1</translation>
         </message>
         <message>
+            <source>IPCQuillet is closing: %1 device(s) still upgrading or importing; close again to quit now</source>
+            <translation>IPCQuillet正在关闭：还有%1台设备正在升级或导入，再次关闭可立即退出</translation>
+        </message>
+        <message>
+            <source>IPCQuillet is closing...</source>
+            <translation>IPCQuillet正在关闭...</translation>
+        </message>
+        <message>
             <source>Clear</source>
             <translation>清空</translation>
         </message>

@@ -2,6 +2,7 @@
 
 #include "app_values.h"
 #include "quihelper.h"
+#include "settings_file_check.h"
 #include "update_installer.h"
 #include "update_transfer.h"
 #include "update_trust.h"
@@ -27,6 +28,11 @@ QString feedUrlSetting()
 {
     const QString path = QDir(QUIHelper::appPath()).filePath(QStringLiteral("config/update.ini"));
     if (!QFileInfo::exists(path)) {
+        return {};
+    }
+    const QString refusal = settingsFileRefusal(path);
+    if (!refusal.isEmpty()) {
+        LOG_WARNING("update settings not read: %s", qUtf8Printable(refusal));
         return {};
     }
     QSettings settings(path, QSettings::IniFormat);
@@ -77,6 +83,13 @@ void ToolOTA::setDownloadFolder(const QString &folder)
     downloadFolder_ = folder;
 }
 
+QString ToolOTA::currentVersionLocked() const
+{
+    // Read when it is needed, never copied at open: the program sets its
+    // version text at start, and a copy taken before would stay empty.
+    return currentVersion_.isEmpty() ? appVersionText : currentVersion_;
+}
+
 QString ToolOTA::installedFolder() const
 {
     QMutexLocker lock(&mutex_);
@@ -100,9 +113,6 @@ bool ToolOTA::open(const QString &appName, const QString &arch, bool autoCheck, 
         intervalMs_ = qMax(1, intervalMs);
         if (feedUrl_.isEmpty()) {
             feedUrl_ = feedUrlSetting();
-        }
-        if (currentVersion_.isEmpty()) {
-            currentVersion_ = appVersionText;
         }
         url = feedUrl_;
     }
@@ -250,7 +260,7 @@ void ToolOTA::startUpgrade()
     QUrl feedUrl;
     {
         QMutexLocker lock(&mutex_);
-        current = currentVersion_;
+        current = currentVersionLocked();
         feedUrl = QUrl(feedUrl_);
     }
     const auto fail = [this, &error](const QString &path) {
@@ -323,7 +333,7 @@ bool ToolOTA::install()
     QString current;
     {
         QMutexLocker lock(&mutex_);
-        current = currentVersion_;
+        current = currentVersionLocked();
         base = installBase_.isEmpty() ? QFileInfo(QUIHelper::appPath()).absolutePath() : installBase_;
     }
     QString error;

@@ -77,6 +77,8 @@ class ToolOTA : public QObject
 
   private:
     bool checkFeed(UpdateFeed *feed, QString *error);
+    // The set version, or else appVersionText as it is now; mutex_ held.
+    QString currentVersionLocked() const;
     QString downloadFolder() const;
 
     mutable QMutex mutex_; // guards the settings and results below

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include <QSet>
+#include <QHash>
 #include <QThread>
 
 namespace
@@ -13,7 +13,7 @@ namespace
 struct Registry {
     std::mutex mutex;
     std::condition_variable emptied;
-    QSet<QThread *> threads;
+    QHash<QThread *, QString> threads; // to the device's serial number
 };
 
 Registry &registry()
@@ -28,11 +28,11 @@ Registry &registry()
 namespace TransferThreads
 {
 
-void add(QThread *thread)
+void add(QThread *thread, const QString &sn)
 {
     Registry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.threads.insert(thread);
+    r.threads.insert(thread, sn);
 }
 
 void remove(QThread *thread)
@@ -51,14 +51,23 @@ int count()
     return r.threads.size();
 }
 
+QStringList unfinishedSerials()
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    QStringList serials = r.threads.values();
+    serials.sort();
+    return serials;
+}
+
 bool quitAndWait(int timeoutMs)
 {
     Registry &r = registry();
     std::unique_lock<std::mutex> lock(r.mutex);
     // A thread object is deleted only after it has left the set, which
     // needs this mutex, so every pointer here is alive.
-    for (QThread *thread : qAsConst(r.threads))
-        thread->quit();
+    for (auto it = r.threads.constBegin(); it != r.threads.constEnd(); ++it)
+        it.key()->quit();
     return r.emptied.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&r] { return r.threads.isEmpty(); });
 }
 

@@ -62,13 +62,16 @@ bool UpgradeOrchestrator::readLocalFirmware(const QString &path, QByteArray &dat
         return false;
     }
     // The size is checked before anything is read, so a huge file never
-    // reaches memory; a file that grows meanwhile is cut off by the read.
-    if (file.size() > kMaxFirmwareFileBytes) {
+    // reaches memory, and only what the file holds is read: a read of the
+    // limit would reserve the whole limit for every check.
+    const qint64 size = file.size();
+    if (size > kMaxFirmwareFileBytes) {
         LOG_ERROR("(isuwk) %s is larger than %lld bytes", qUtf8Printable(path), kMaxFirmwareFileBytes);
         return false;
     }
-    QByteArray bytes = file.read(kMaxFirmwareFileBytes + 1);
-    if (bytes.size() > kMaxFirmwareFileBytes || file.error() != QFileDevice::NoError) {
+    QByteArray bytes = file.read(size);
+    // A file that changed its size meanwhile is not the file that was checked.
+    if (bytes.size() != size || !file.read(1).isEmpty() || file.error() != QFileDevice::NoError) {
         LOG_ERROR("(isuwk) read %s fail!", qUtf8Printable(path));
         return false;
     }
@@ -182,7 +185,7 @@ QThread *UpgradeOrchestrator::makeDeviceThread(IPCUpgradeWorker **worker, const 
 void UpgradeOrchestrator::launch(QThread *thread, IPCUpgradeWorker *worker)
 {
     worker->moveToThread(thread);
-    TransferThreads::add(thread);
+    TransferThreads::add(thread, worker->device()->serialNumber());
     thread->start(QThread::InheritPriority);
 }
 

@@ -83,10 +83,9 @@ void IPCDaemonWorker::retireLater(const DevicePtr &device)
         Qt::QueuedConnection);
 }
 
-template <>
-int IPCDaemonWorker::handleCommandImpl<CMD_DELETE_IPC>(const QVariant &arg1, const QVariant &, const QVariant &)
+template <> int IPCDaemonWorker::handleCommandImpl<CMD_DELETE_IPC>(const CommandArgs<CMD_DELETE_IPC> &args)
 {
-    const DevicePtr device = findOrWarn(arg1.toString(), true);
+    const DevicePtr device = findOrWarn(args.sn, true);
     if (device.isNull())
         return -1;
     device->disconnect();
@@ -101,13 +100,12 @@ int IPCDaemonWorker::handleCommandImpl<CMD_DELETE_IPC>(const QVariant &arg1, con
 }
 
 template <>
-int IPCDaemonWorker::handleCommandImpl<CMD_LAN_SET_FACTORY_TEST>(const QVariant &arg1, const QVariant &arg2,
-                                                                 const QVariant &)
+int IPCDaemonWorker::handleCommandImpl<CMD_LAN_SET_FACTORY_TEST>(const CommandArgs<CMD_LAN_SET_FACTORY_TEST> &args)
 {
-    const DevicePtr device = findOrWarn(arg1.toString(), false);
+    const DevicePtr device = findOrWarn(args.sn, false);
     if (device.isNull())
         return -1;
-    const KRetError ret = device->lanSetFactoryTestMode(arg2.toInt());
+    const KRetError ret = device->lanSetFactoryTestMode(args.mode ? 1 : 0);
     if (ret != RetSuccess) {
         LOG_ERROR("(idmwk) lan set factory test mode err %d", int(ret));
         return -1;
@@ -115,19 +113,17 @@ int IPCDaemonWorker::handleCommandImpl<CMD_LAN_SET_FACTORY_TEST>(const QVariant 
     return 0;
 }
 
-template <>
-int IPCDaemonWorker::handleCommandImpl<CMD_CONNECT>(const QVariant &arg1, const QVariant &, const QVariant &)
+template <> int IPCDaemonWorker::handleCommandImpl<CMD_CONNECT>(const CommandArgs<CMD_CONNECT> &args)
 {
-    const DevicePtr device = findOrWarn(arg1.toString(), false);
+    const DevicePtr device = findOrWarn(args.sn, false);
     if (device.isNull())
         return -1;
     return connectDevice(device, "connect");
 }
 
-template <>
-int IPCDaemonWorker::handleCommandImpl<CMD_RECONNECT>(const QVariant &arg1, const QVariant &, const QVariant &)
+template <> int IPCDaemonWorker::handleCommandImpl<CMD_RECONNECT>(const CommandArgs<CMD_RECONNECT> &args)
 {
-    const DevicePtr device = findOrWarn(arg1.toString(), false);
+    const DevicePtr device = findOrWarn(args.sn, false);
     if (device.isNull())
         return -1;
     if (!device->isConnectable()) {
@@ -137,46 +133,39 @@ int IPCDaemonWorker::handleCommandImpl<CMD_RECONNECT>(const QVariant &arg1, cons
     return connectDevice(device, "reconnect");
 }
 
-template <>
-int IPCDaemonWorker::handleCommandImpl<CMD_DISCONNECT>(const QVariant &arg1, const QVariant &, const QVariant &)
+template <> int IPCDaemonWorker::handleCommandImpl<CMD_DISCONNECT>(const CommandArgs<CMD_DISCONNECT> &args)
 {
-    const DevicePtr device = findOrWarn(arg1.toString(), false);
+    const DevicePtr device = findOrWarn(args.sn, false);
     if (device.isNull())
         return -1;
     device->disconnect();
     return 0;
 }
 
-template <>
-int IPCDaemonWorker::handleCommandImpl<CMD_OPEN_STREAM>(const QVariant &arg1, const QVariant &arg2,
-                                                        const QVariant &arg3)
+template <> int IPCDaemonWorker::handleCommandImpl<CMD_OPEN_STREAM>(const CommandArgs<CMD_OPEN_STREAM> &args)
 {
-    const DevicePtr device = findOrWarn(arg1.toString(), false);
+    const DevicePtr device = findOrWarn(args.sn, false);
     if (device.isNull())
         return -1;
-    return openStream(device, arg2.toInt(), arg3.toInt());
+    return openStream(device, args.channel, args.stream);
 }
 
-template <>
-int IPCDaemonWorker::handleCommandImpl<CMD_CLOSE_STREAM>(const QVariant &arg1, const QVariant &arg2,
-                                                         const QVariant &arg3)
+template <> int IPCDaemonWorker::handleCommandImpl<CMD_CLOSE_STREAM>(const CommandArgs<CMD_CLOSE_STREAM> &args)
 {
-    const DevicePtr device = findOrWarn(arg1.toString(), false);
+    const DevicePtr device = findOrWarn(args.sn, false);
     if (device.isNull())
         return -1;
-    device->closeStream(arg2.toInt(), arg3.toInt());
+    device->closeStream(args.channel, args.stream);
     return 0;
 }
 
-template <>
-int IPCDaemonWorker::handleCommandImpl<CMD_REOPEN_STREAM>(const QVariant &arg1, const QVariant &arg2,
-                                                          const QVariant &arg3)
+template <> int IPCDaemonWorker::handleCommandImpl<CMD_REOPEN_STREAM>(const CommandArgs<CMD_REOPEN_STREAM> &args)
 {
-    const DevicePtr device = findOrWarn(arg1.toString(), false);
+    const DevicePtr device = findOrWarn(args.sn, false);
     if (device.isNull())
         return -1;
-    const int channel = arg2.toInt();
-    const int stream = arg3.toInt();
+    const int channel = args.channel;
+    const int stream = args.stream;
     if (!device->isStreamOpenable(channel, stream)) {
         device->closeStream(channel, stream);
         QThread::msleep(static_cast<unsigned long>(timings_.teardownPauseMs));
@@ -195,17 +184,17 @@ IPCDaemonWorker *IPCDaemonWorker::Instance()
 IPCDaemonWorker::IPCDaemonWorker(const Timings &timings, QObject *parent) : IPCWorkerBase(parent), timings_(timings)
 {
     pool_.setMaxThreadCount(kMaxThreads);
-    auto bind = [this](auto member) {
-        return [this, member](const QVariant &a1, const QVariant &a2, const QVariant &a3) {
-            return (this->*member)(a1, a2, a3);
-        };
-    };
-    setHandler(CMD_DELETE_IPC, bind(&IPCDaemonWorker::handleCommandImpl<CMD_DELETE_IPC>));
-    setHandler(CMD_LAN_SET_FACTORY_TEST, bind(&IPCDaemonWorker::handleCommandImpl<CMD_LAN_SET_FACTORY_TEST>));
-    setHandler(CMD_CONNECT, bind(&IPCDaemonWorker::handleCommandImpl<CMD_CONNECT>));
-    setHandler(CMD_RECONNECT, bind(&IPCDaemonWorker::handleCommandImpl<CMD_RECONNECT>));
-    setHandler(CMD_DISCONNECT, bind(&IPCDaemonWorker::handleCommandImpl<CMD_DISCONNECT>));
-    setHandler(CMD_OPEN_STREAM, bind(&IPCDaemonWorker::handleCommandImpl<CMD_OPEN_STREAM>));
-    setHandler(CMD_CLOSE_STREAM, bind(&IPCDaemonWorker::handleCommandImpl<CMD_CLOSE_STREAM>));
-    setHandler(CMD_REOPEN_STREAM, bind(&IPCDaemonWorker::handleCommandImpl<CMD_REOPEN_STREAM>));
+    addHandler<CMD_DELETE_IPC>();
+    addHandler<CMD_LAN_SET_FACTORY_TEST>();
+    addHandler<CMD_CONNECT>();
+    addHandler<CMD_RECONNECT>();
+    addHandler<CMD_DISCONNECT>();
+    addHandler<CMD_OPEN_STREAM>();
+    addHandler<CMD_CLOSE_STREAM>();
+    addHandler<CMD_REOPEN_STREAM>();
+}
+
+template <DaemonCommand Command> void IPCDaemonWorker::addHandler()
+{
+    setRecordHandler<Command>([this](const CommandArgs<Command> &args) { return handleCommandImpl<Command>(args); });
 }

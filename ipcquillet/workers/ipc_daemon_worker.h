@@ -7,6 +7,7 @@
 
 #include <QThreadPool>
 
+#include "command_args.h"
 #include "device_registry.h"
 #include "ipc_event.h"
 #include "ipc_worker_base.h"
@@ -44,8 +45,8 @@ class IPCDaemonWorker : public IPCWorkerBase
     void runHandler(const Handler &handler, const QVariant &arg1, const QVariant &arg2, const QVariant &arg3) override;
 
   private:
-    template <DaemonCommand cmd>
-    int handleCommandImpl(const QVariant &arg1, const QVariant &arg2, const QVariant &arg3);
+    template <DaemonCommand Command> void addHandler();
+    template <DaemonCommand cmd> int handleCommandImpl(const CommandArgs<cmd> &args);
 
     int connectDevice(const DevicePtr &device, const char *errorText);
     int openStream(const DevicePtr &device, int channel, int stream);

@@ -5,6 +5,7 @@
 
 #include "Logger.h"
 #include "app_signals.h"
+#include "command_args.h"
 #include "device_library.h"
 #include "ipc_event.h"
 #include "tick/plat_tick.h"
@@ -76,6 +77,12 @@ QStringList IPCSearchWorker::reconnectTimerSerials() const
     return reconnectTimers_.keys();
 }
 
+int IPCSearchWorker::reconnectTimerIntervalMs(const QString &sn) const
+{
+    const QSharedPointer<QTimer> timer = reconnectTimers_.value(sn);
+    return timer && timer->isActive() ? timer->interval() : -1;
+}
+
 void IPCSearchWorker::onStartService()
 {
     connect(library_, &DeviceLibrary::sig_deviceSrched, this, &IPCSearchWorker::onDeviceSrched,
@@ -118,12 +125,14 @@ void IPCSearchWorker::onSearchIpcTimeout()
 
 void IPCSearchWorker::searchOnce(bool timed)
 {
+    quint64 pass;
     {
         QMutexLocker lock(&resultMutex_);
-        results_.clear();
+        pass = ++lastPass_;
+        openPasses_.insert(pass, Pass{timed, {}});
     }
     library_->lanSearchOnce();
-    QTimer::singleShot(timings_.evaluationMs, this, [this, timed] { handleSearchResult(timed); });
+    QTimer::singleShot(timings_.evaluationMs, this, [this, pass] { handleSearchResult(pass); });
 }
 
 void IPCSearchWorker::onDeviceSrched(const KDevSrchUserData &record)
@@ -138,8 +147,10 @@ void IPCSearchWorker::onDeviceSrched(const KDevSrchUserData &record)
         LOG_WARNING("(ischwk) %s needs protocol version %d", qUtf8Printable(sn), int(record.MERPVersion));
         AppSignals::mismatchFwToolVersion();
     }
+    // Every pass waiting for its evaluation counts the record.
     QMutexLocker lock(&resultMutex_);
-    results_.insert(sn, record);
+    for (Pass &pass : openPasses_)
+        pass.records.insert(sn, record);
 }
 
 DevicePtr IPCSearchWorker::createDevice(const KDevSrchUserData &record)
@@ -159,13 +170,17 @@ void IPCSearchWorker::initNewDeviceLoginUserPassword(const DevicePtr &device)
     device->setPassword(login.password);
 }
 
-void IPCSearchWorker::handleSearchResult(bool timed)
+void IPCSearchWorker::handleSearchResult(quint64 passNumber)
 {
-    QList<KDevSrchUserData> records;
+    Pass pass;
     {
         QMutexLocker lock(&resultMutex_);
-        records = results_.values();
+        if (!openPasses_.contains(passNumber))
+            return;
+        pass = openPasses_.take(passNumber);
     }
+    const bool timed = pass.timed;
+    const QList<KDevSrchUserData> records = pass.records.values();
     QStringList serials;
     for (const KDevSrchUserData &record : qAsConst(records))
         serials.append(serialOf(record));
@@ -221,7 +236,7 @@ void IPCSearchWorker::autoConnect(const DevicePtr &device)
     const KDevSrchUserData record = device->getUserData();
     device->setParam(addressOf(record), record.devicePort);
     if (device->isConnectParaUsable() && device->isConnectable())
-        sendCommand(CMD_CONNECT, device->serialNumber());
+        emitCommand(hub_, CommandArgs<CMD_CONNECT>(device->serialNumber()));
 }
 
 void IPCSearchWorker::handleTavoConnect(const DevicePtr &device)
@@ -233,7 +248,7 @@ void IPCSearchWorker::handleTavoConnect(const DevicePtr &device)
     const int channels = device->getChannelCount();
     for (int channel = 0; channel < channels; ++channel) {
         if (device->isConnectParaUsable() && device->isStreamOpenable(channel, stream))
-            sendCommand(CMD_OPEN_STREAM, device->serialNumber(), channel, stream);
+            emitCommand(hub_, CommandArgs<CMD_OPEN_STREAM>(device->serialNumber(), channel, stream));
     }
 }
 
@@ -241,13 +256,13 @@ void IPCSearchWorker::handleTavoReconnect(const DevicePtr &device)
 {
     const QString sn = device->serialNumber();
     LOG_INFO("(ischwk) reconnect %s", qUtf8Printable(sn));
-    sendCommand(CMD_RECONNECT, sn);
+    emitCommand(hub_, CommandArgs<CMD_RECONNECT>(sn));
     if (device->getStreamProtocol() != TransportTavo)
         return;
     const int stream = WorkerSettings::startStream();
     const int channels = device->getChannelCount();
     for (int channel = 0; channel < channels; ++channel)
-        sendCommand(CMD_REOPEN_STREAM, sn, channel, stream);
+        emitCommand(hub_, CommandArgs<CMD_REOPEN_STREAM>(sn, channel, stream));
 }
 
 void IPCSearchWorker::handleMercConnect(const DevicePtr &device)
@@ -258,7 +273,7 @@ void IPCSearchWorker::handleMercConnect(const DevicePtr &device)
     autoConnect(device);
     QSharedPointer<QTimer> timer(new QTimer);
     connect(timer.data(), &QTimer::timeout, this, [this, device] { autoConnect(device); });
-    timer->start(qMax(1, WorkerSettings::reconnectIntervalSec()) * 1000);
+    timer->start(WorkerSettings::reconnectIntervalSec() * 1000);
     reconnectTimers_.insert(sn, timer);
 }
 
@@ -277,7 +292,7 @@ void IPCSearchWorker::handleLostDevice(const DevicePtr &device)
     if (DeviceRegistry::find(sn) == device)
         DeviceRegistry::remove(sn);
     DeviceRegistry::addRetired(device);
-    sendCommand(CMD_DELETE_IPC, sn);
+    emitCommand(hub_, CommandArgs<CMD_DELETE_IPC>(sn));
 }
 
 void IPCSearchWorker::handleFactoryMode()
@@ -289,7 +304,7 @@ void IPCSearchWorker::handleFactoryMode()
         if (it.value().isNull())
             continue;
         if (it.value()->getUserData().factoryTestMode == 0)
-            sendCommand(CMD_LAN_SET_FACTORY_TEST, it.key(), true);
+            emitCommand(hub_, CommandArgs<CMD_LAN_SET_FACTORY_TEST>(it.key(), true));
     }
 }
 
@@ -297,15 +312,13 @@ void IPCSearchWorker::onIpcRebootedOrReseted(const QString &sn)
 {
     LOG_INFO("(ischwk) %s reboot or reset", qUtf8Printable(sn));
     {
+        // A reply it gave before going down must not bring it back at once;
+        // what the other devices answered still counts.
         QMutexLocker lock(&resultMutex_);
-        results_.clear();
+        for (Pass &pass : openPasses_)
+            pass.records.remove(sn);
     }
     const DevicePtr device = DeviceRegistry::find(sn);
     if (!device.isNull())
         handleLostDevice(device);
-}
-
-void IPCSearchWorker::sendCommand(int cmd, const QString &sn, const QVariant &arg2, const QVariant &arg3)
-{
-    emit hub_->sig_sendCommand(DaemonCommand(cmd), sn, arg2, arg3);
 }

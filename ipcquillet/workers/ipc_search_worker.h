@@ -7,6 +7,11 @@
 // changed ones refreshed or replaced, silent ones retired. Connections are
 // asked of the daemon worker through the hub; nothing here waits on a device.
 //
+// Passes overlap (Search Devices pressed during a timed pass): each pass
+// keeps the records received from its own beginning to its evaluation, so a
+// later pass never empties what an earlier one collected, and a camera that
+// answered an on-demand pass is not judged silent by it.
+//
 // start/stop are called from the GUI thread; every slot runs in the worker's
 // thread; records arrive queued from library threads.
 
@@ -49,8 +54,11 @@ class IPCSearchWorker : public QObject
     // Ends the thread and waits for it.
     void stop();
 
-    // Tests: serial numbers that have a reconnect timer (worker's thread).
+    // Tests: serial numbers that have a reconnect timer, and the interval of
+    // a running one (-1 when it has none or it is not running); worker's
+    // thread.
     QStringList reconnectTimerSerials() const;
+    int reconnectTimerIntervalMs(const QString &sn) const;
 
   public slots:
     void onStartService();
@@ -72,7 +80,7 @@ class IPCSearchWorker : public QObject
 
   private:
     void searchOnce(bool timed);
-    void handleSearchResult(bool timed);
+    void handleSearchResult(quint64 pass);
     DevicePtr createDevice(const KDevSrchUserData &record);
     void initNewDeviceLoginUserPassword(const DevicePtr &device);
     void autoConnect(const DevicePtr &device);
@@ -81,7 +89,6 @@ class IPCSearchWorker : public QObject
     void handleMercConnect(const DevicePtr &device);
     void handleLostDevice(const DevicePtr &device);
     void handleFactoryMode();
-    void sendCommand(int cmd, const QString &sn, const QVariant &arg2 = QVariant(), const QVariant &arg3 = QVariant());
 
     IPCEvent *const hub_;
     DeviceLibrary *const library_;
@@ -89,8 +96,16 @@ class IPCSearchWorker : public QObject
     QSharedPointer<QTimer> searchTimer_;
     QThread thread_;
     QHash<QString, QSharedPointer<QTimer>> reconnectTimers_;
+    // The passes waiting for their evaluation, by number, each with the
+    // records received since it began (a later record of a serial number
+    // replaces the earlier one).
+    struct Pass {
+        bool timed = false;
+        QHash<QString, KDevSrchUserData> records;
+    };
     QMutex resultMutex_;
-    QHash<QString, KDevSrchUserData> results_;
+    QHash<quint64, Pass> openPasses_;
+    quint64 lastPass_ = 0;
     // Armed at start; the first device that needs a newer protocol version
     // than the library speaks clears it, so the warning comes once per run.
     bool versionCheckArmed_ = true;

@@ -2,6 +2,10 @@
 
 #include <QUuid>
 
+#include "Logger.h"
+
+LOG_CATEGORY("main")
+
 IPCWorkerBase::IPCWorkerBase(QObject *parent) : QObject(parent), id_(QUuid::createUuid().toByteArray(QUuid::Id128)) {}
 
 IPCWorkerBase::~IPCWorkerBase() = default;
@@ -22,4 +26,9 @@ void IPCWorkerBase::handleCommand(int cmd, const QVariant &arg1, const QVariant 
 void IPCWorkerBase::runHandler(const Handler &handler, const QVariant &arg1, const QVariant &arg2, const QVariant &arg3)
 {
     handler(arg1, arg2, arg3);
+}
+
+void IPCWorkerBase::logRefusedCommand(int cmd)
+{
+    LOG_ERROR("(iwkb) command %d without its arguments", cmd);
 }

@@ -6,11 +6,14 @@
 // the daemon worker hands it to its pool instead.
 
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QVariant>
+
+#include "command_args.h"
 
 class IPCWorkerBase : public QObject
 {
@@ -39,7 +42,24 @@ class IPCWorkerBase : public QObject
   protected:
     virtual void runHandler(const Handler &handler, const QVariant &arg1, const QVariant &arg2, const QVariant &arg3);
 
+    // Registers the handler of `Command`: its record (command_args.h) is
+    // decoded from the three values and handed to `handle`; values that are
+    // not the record are refused with an error log and -1.
+    template <auto Command, typename Handle> void setRecordHandler(Handle handle)
+    {
+        setHandler(int(Command), [handle](const QVariant &arg1, const QVariant &arg2, const QVariant &arg3) {
+            const std::optional<CommandArgs<Command>> args = commandArgsFromWire<Command>(arg1, arg2, arg3);
+            if (!args) {
+                logRefusedCommand(int(Command));
+                return -1;
+            }
+            return handle(*args);
+        });
+    }
+
   private:
+    static void logRefusedCommand(int cmd);
+
     const QByteArray id_;
     QHash<int, Handler> handlers_;
 };

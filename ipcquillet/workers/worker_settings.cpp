@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <QtGlobal>
+
 #include "account_settings.h"
 #include "device_password_cache.h"
 #include "setup_config.h"
@@ -26,7 +28,7 @@ bool autoSearch()
 
 int reconnectIntervalSec()
 {
-    return SetupConfig::reconnectInterval.load();
+    return qBound(1, SetupConfig::reconnectInterval.load(), kMaxReconnectIntervalSec);
 }
 
 bool enableFactoryTest()

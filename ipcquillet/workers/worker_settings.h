@@ -6,13 +6,18 @@
 
 #include <QString>
 
+#include <limits>
+
 namespace WorkerSettings
 {
 
 // Stream number opened and shown for every TAVO channel (copy taken at start).
 int startStream();
 bool autoSearch();
-// Seconds between connection attempts of a MERC device.
+// Seconds between connection attempts of a MERC device: the setting brought
+// into 1..kMaxReconnectIntervalSec, so that it still counts in milliseconds
+// within an int (a timer given a negative interval never fires).
+constexpr int kMaxReconnectIntervalSec = std::numeric_limits<int>::max() / 1000;
 int reconnectIntervalSec();
 bool enableFactoryTest();
 bool syncSystemTime();

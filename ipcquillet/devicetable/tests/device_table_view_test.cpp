@@ -17,6 +17,7 @@
 #include "device_registry.h"
 #include "device_table_view.h"
 #include "ipc_event.h"
+#include "param_template.h"
 #include "qr_code_image.h"
 #include "setup_config.h"
 #include "standard_table_model.h"
@@ -434,10 +435,21 @@ TEST_F(DeviceTableViewTest, ImageTestSendsFactoryCommandsToTheShownCamera)
     addCamera({"SN-off", "10.0.0.50", ChannelClosed});
     view.onUpdateTable();
     view.horizontalHeader()->setSortIndicator(ColumnIpAddress, Qt::AscendingOrder);
+    KVideoQualityHigh &quality = videoQualityHighPara();
+    quality.frameRate = 20;
+    quality.bitRate = 6144;
     QList<QPair<int, QString>> sent;
     QObject::connect(&hub, &IPCEvent::sig_sendCommand2,
                      [&sent](SetupCommand cmd, const QVariant &sn, const QVariant &a2, const QVariant &a3) {
-                         EXPECT_FALSE(a2.isValid());
+                         // The high-quality command carries the record the
+                         // setup worker applies; the loudspeaker test nothing.
+                         if (cmd == CMD_SET_VIDEO_QUALITY_HIGH) {
+                             EXPECT_TRUE(a2.canConvert<KVideoQualityHigh>());
+                             EXPECT_EQ(a2.value<KVideoQualityHigh>().frameRate, 20);
+                             EXPECT_EQ(a2.value<KVideoQualityHigh>().bitRate, 6144);
+                         } else {
+                             EXPECT_FALSE(a2.isValid());
+                         }
                          EXPECT_FALSE(a3.isValid());
                          sent.append({int(cmd), sn.toString()});
                      });

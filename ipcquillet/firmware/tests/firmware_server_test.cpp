@@ -4,6 +4,8 @@
 // a certificate for another name, an unknown CA).
 #include <gtest/gtest.h>
 
+#include "installed_tool/installed_tool.h"
+
 #include "device_registry.h"
 #include "firmware_online_upgrader.h"
 #include "ftps_test_server.h"
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using quillet::test::FtpsTestServer;
 using quillet::test::StallingListener;
@@ -43,10 +47,11 @@ class FirmwareServerTest : public ::testing::Test
   protected:
     void SetUp() override
     {
+        // Root is the test runner's to give; vsftpd the install script's.
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "the FTPS server needs root (private mount namespace and vsftpd)";
         QString why;
-        if (!FtpsTestServer::available(&why)) {
-            GTEST_SKIP() << qPrintable(why);
-        }
+        QUILLET_REQUIRE_INSTALLED(FtpsTestServer::available(&why), qPrintable(why));
         DeviceRegistry::clearForTest();
     }
     void TearDown() override { DeviceRegistry::clearForTest(); }

@@ -3,6 +3,8 @@
 // two cameras.
 #include <gtest/gtest.h>
 
+#include "installed_tool/installed_tool.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,8 +46,7 @@ class GB28181ExcelHelperTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (!xlsx_test::haveOpenpyxl())
-            GTEST_SKIP() << "/usr/bin/python3 has no openpyxl (python3-openpyxl)";
+        QUILLET_REQUIRE_INSTALLED(xlsx_test::haveOpenpyxl(), "the openpyxl module of /usr/bin/python3");
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath(QStringLiteral("gb28181.xlsx"));
     }
@@ -157,9 +158,14 @@ TEST_F(GB28181ExcelHelperTest, HandsOutFreeRowsInOrderAndMarksThemInTheFile)
     helper_.close();
     EXPECT_FALSE(helper_.isOpen());
     ASSERT_TRUE(helper_.open(path_));
-    ASSERT_TRUE(helper_.getData(row, name, id, pwd, chn));
-    EXPECT_EQ(row, 4);
-    ASSERT_TRUE(helper_.setDataInUseAndRelease(4));
+    QString sent;
+    EXPECT_EQ(helper_.assignRow(path_,
+                                [&sent](const GB28181ExcelRow &r) {
+                                    sent = r.sipUserName;
+                                    return true;
+                                }),
+              GB28181ExcelHelper::Assignment::Assigned);
+    EXPECT_EQ(sent, QStringLiteral("u4"));
     EXPECT_FALSE(helper_.isOpen());
     ASSERT_TRUE(helper_.open(path_));
     EXPECT_FALSE(helper_.getData(row, name, id, pwd, chn)); // used up
@@ -175,23 +181,32 @@ TEST_F(GB28181ExcelHelperTest, AFailedSaveKeepsTheMarkSoNoIdentityIsHandedOutTwi
     QStringList given;
     QStringList results;
     for (int device = 0; device < 3; ++device) {
-        if (!helper_.isOpen() && !helper_.open(path_)) {
+        const auto send = [&](const GB28181ExcelRow &row) {
+            given << row.sipUserName;
+            if (device == 1) {
+                // Another program holds the place of the file: it cannot be replaced.
+                EXPECT_TRUE(QFile::rename(path_, path_ + QStringLiteral(".held")));
+                EXPECT_TRUE(QDir().mkdir(path_));
+            }
+            return true;
+        };
+        switch (helper_.assignRow(path_, send)) {
+        case GB28181ExcelHelper::Assignment::Assigned:
+            results << QStringLiteral("ok");
+            break;
+        case GB28181ExcelHelper::Assignment::OpenFailed:
             results << QStringLiteral("OpenExcelFail");
-            continue;
-        }
-        int row = -1;
-        QString name, id, pwd, chn;
-        if (!helper_.getData(row, name, id, pwd, chn)) {
+            break;
+        case GB28181ExcelHelper::Assignment::NoFreeRow:
             results << QStringLiteral("ReadExcelFail");
-            continue;
+            break;
+        case GB28181ExcelHelper::Assignment::SendFailed:
+            results << QStringLiteral("SetGB28181Fail");
+            break;
+        case GB28181ExcelHelper::Assignment::SaveFailed:
+            results << QStringLiteral("SaveExcelFail");
+            break;
         }
-        given << name;
-        if (device == 1) {
-            // Another program holds the place of the file: it cannot be replaced.
-            ASSERT_TRUE(QFile::rename(path_, path_ + QStringLiteral(".held")));
-            ASSERT_TRUE(QDir().mkdir(path_));
-        }
-        results << (helper_.setDataInUseAndRelease(row) ? QStringLiteral("ok") : QStringLiteral("SaveExcelFail"));
     }
     EXPECT_EQ(given, QStringList({"u1", "u2"}));
     EXPECT_EQ(results, QStringList({"ok", "SaveExcelFail", "ReadExcelFail"}));

@@ -2,4 +2,4 @@
 quillet_add_gtest(ipcquillet_gb28181_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/gb28181_excel_helper_test.cpp
-  LIBS ipcquillet_core plat_xlsx_test_support)
+  LIBS ipcquillet_core plat_xlsx_test_support quillet_installed_tool)

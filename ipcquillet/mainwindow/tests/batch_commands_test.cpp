@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include "app_test_environment.h"
+#include "command_args.h"
 #include "device_table_view.h"
+#include "gb28181_excel_helper.h"
 #include "frm_ipc_quillet_form.h"
 #include "import_file_para.h"
 #include "main_window_fixture.h"
@@ -149,6 +152,36 @@ TEST_F(MainWindowTest, CommandArgumentsFollowTableOrder)
     EXPECT_EQ(hub->sent.at(0).arg1.toStringList(), order);
     EXPECT_EQ(window->pendingBatchCount(), 2);
     EXPECT_FALSE(window->isEnabled());
+}
+
+TEST_F(MainWindowTest, ApplyOthersLeavesTheWorkbookToTheSetupWorker)
+{
+    addDevice("QA01", State::Connected);
+    addDevice("QA02", State::Connected);
+    makeWindow();
+    checkRows({"QA01", "QA02"});
+    paramTemplate().checkedItems[OTHER_CMD_SET_OSD] = true;
+    // A batch still running holds the workbook open.
+    GB28181ExcelHelper *workbook = GB28181ExcelHelper::Instance();
+    ASSERT_TRUE(workbook->open(QStringLiteral(GB28181_EXAMPLE_WORKBOOK)));
+    for (int press = 0; press < 2; ++press)
+        QMetaObject::invokeMethod(window.get(), "on_btnApplyOthers_clicked");
+    EXPECT_TRUE(workbook->isOpen()) << "the window closed the workbook under a running batch";
+    workbook->close();
+
+    // One batch number per press, the same for every device of it.
+    ASSERT_EQ(hub->sent.size(), 4);
+    QList<quint64> batches;
+    for (const SentCommand &s : hub->sent) {
+        ASSERT_EQ(s.cmd, CMD_SET_OTHERS);
+        const auto args = commandArgsFromWire<CMD_SET_OTHERS>(s.arg1, s.arg2, s.arg3);
+        ASSERT_TRUE(args.has_value());
+        EXPECT_TRUE(args->params.isChecked(OTHER_CMD_SET_OSD));
+        batches << args->batch;
+    }
+    EXPECT_EQ(batches.at(0), batches.at(1));
+    EXPECT_EQ(batches.at(2), batches.at(3));
+    EXPECT_NE(batches.at(0), batches.at(2));
 }
 
 TEST_F(MainWindowTest, AddressPlanSentPerDeviceOrRefusedWhenTooSmall)
@@ -406,6 +439,15 @@ TEST_F(MainWindowTest, ExportSettingsReportsFailureWhenNothingWasWritten)
     QMetaObject::invokeMethod(window.get(), "on_btnImportSettings_clicked");
     EXPECT_EQ(prompts.texts().last(), "info:Import Settings Success!");
     EXPECT_TRUE(window->form()->btnApplyOthers->isEnabled());
+
+    // A file that would overflow the settings parser is refused whole.
+    prompts.shown.clear();
+    paramTemplate().checkedItems.clear();
+    ASSERT_TRUE(apptest::writeFile(prompts.fileAnswer,
+                                   "[CheckedItem]\nOSDChecked=1\nX=" + apptest::nestedListValue(100000) + "\n"));
+    QMetaObject::invokeMethod(window.get(), "on_btnImportSettings_clicked");
+    EXPECT_EQ(prompts.texts().last(), "error:Import Settings Fail!");
+    EXPECT_FALSE(paramTemplate().isChecked(OTHER_CMD_SET_OSD));
 
     // Cancelled dialogs do nothing.
     prompts.shown.clear();

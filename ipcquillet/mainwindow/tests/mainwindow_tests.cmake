@@ -11,8 +11,12 @@ quillet_add_gtest(ipcquillet_mainwindow_test
     ${CMAKE_CURRENT_LIST_DIR}/app_version_compare_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/batch_commands_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_services_test.cpp
-  LIBS ipcquillet_core fake_netdevice)
+  LIBS ipcquillet_core fake_netdevice quillet_wait)
 target_include_directories(ipcquillet_mainwindow_test PRIVATE ${MAINWINDOW_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR})
+# The example workbook the build writes beside the program.
+target_compile_definitions(ipcquillet_mainwindow_test PRIVATE
+  GB28181_EXAMPLE_WORKBOOK="$<TARGET_FILE_DIR:ipcquillet>/gb28181/Example.xlsx")
+add_dependencies(ipcquillet_mainwindow_test gb28181_example_workbook)
 
 # The desktop program with a scripted user (scripts/desktop-demo.sh without a
 # display, and the end-to-end test below).

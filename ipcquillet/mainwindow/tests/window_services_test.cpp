@@ -7,17 +7,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QToolButton>
 
 #include "app_values.h"
 #include "frm_ipc_quillet_form.h"
 #include "label_designer.h"
 #include "main_window_fixture.h"
+#include "program_closing.h"
 #include "session_power_watch.h"
 #include "setup_config.h"
 #include "tool_ota.h"
+#include "transfer_threads.h"
 #include "update_client_hooks.h"
 #include "update_client_wiring.h"
+#include "wait/wait_until.h"
 
 namespace
 {
@@ -215,4 +219,62 @@ TEST_F(MainWindowTest, BusyStateAndResults)
     EXPECT_EQ(ui->labSelected->text(), "Selected:2");
     checkRows({"QC02"});
     EXPECT_EQ(ui->labSelected->text(), "Selected:1");
+}
+
+// The window shown, its closing counted instead of quitting, and a camera
+// taking its firmware: a transfer thread that has not ended.
+class ClosingTest : public MainWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ProgramClosing::instance().resetForTest();
+        ProgramClosing::instance().setQuit([this] { ++quits; });
+        makeWindow();
+        window->show();
+        transfer.start();
+        TransferThreads::add(&transfer, QStringLiteral("QB-BURNING"));
+    }
+    void TearDown() override
+    {
+        endTransfer();
+        ProgramClosing::instance().resetForTest();
+        MainWindowTest::TearDown();
+    }
+    void endTransfer()
+    {
+        transfer.quit();
+        transfer.wait();
+        TransferThreads::remove(&transfer);
+    }
+
+    int quits = 0;
+    QThread transfer;
+};
+
+TEST_F(ClosingTest, TheWindowWaitsOnScreenForTransfersToEnd)
+{
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible()) << "the window must stay while the program closes";
+    EXPECT_TRUE(window->form()->label_title->text().contains("closing"))
+        << qPrintable(window->form()->label_title->text());
+    EXPECT_FALSE(window->form()->widgetCenter->isEnabled());
+    EXPECT_TRUE(window->form()->btnMenuClose->isEnabled());
+    quillet::test::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(quits, 0) << "quit while a camera still burns its flash";
+
+    // The transfer ends: the program quits, the window still shown.
+    endTransfer();
+    ASSERT_TRUE(quillet::test::waitUntil([this] { return quits == 1; }));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ClosingTest, ClosingAgainQuitsAtOnce)
+{
+    window->close();
+    window->form()->btnMenuClose->click();
+    EXPECT_TRUE(quillet::test::waitUntil([this] { return quits == 1; }));
+    EXPECT_TRUE(window->isVisible());
 }

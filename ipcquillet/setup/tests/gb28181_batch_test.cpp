@@ -4,13 +4,18 @@
 // save or a camera fails.
 #include <gtest/gtest.h>
 
+#include "installed_tool/installed_tool.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <thread>
+
 #include "device_registry.h"
 #include "gb28181_excel_helper.h"
 #include "ipc_setup_worker.h"
+#include "ipc_worker.h"
 #include "setup_device_farm.h"
 #include "setup_scripted_device.h"
 #include "setup_test_support.h"
@@ -46,8 +51,7 @@ class GB28181BatchTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (!xlsx_test::haveOpenpyxl())
-            GTEST_SKIP() << "/usr/bin/python3 has no openpyxl (python3-openpyxl)";
+        QUILLET_REQUIRE_INSTALLED(xlsx_test::haveOpenpyxl(), "the openpyxl module of /usr/bin/python3");
         ASSERT_TRUE(dir_.isValid());
         DeviceRegistry::clearForTest();
         GB28181ExcelHelper::Instance()->close();
@@ -72,10 +76,9 @@ class GB28181BatchTest : public ::testing::Test
         DeviceRegistry::clearForTest();
     }
 
-    void setOthers(const QString &sn)
-    {
-        worker_.handleCommand(CMD_SET_OTHERS, sn, QVariant::fromValue(tpl_), QVariant());
-    }
+    // One press of Apply: the commands that follow belong to a new batch.
+    void newBatch() { batch_ = IPCSetupWorker::newOthersBatch(); }
+    void setOthers(const QString &sn) { deliver(worker_, CommandArgs<CMD_SET_OTHERS>(sn, tpl_, batch_)); }
 
     QString usedMarks()
     {
@@ -100,6 +103,7 @@ class GB28181BatchTest : public ::testing::Test
     IPCEvent hub_;
     HubRecorder recorder_{&hub_};
     IPCSetupWorker worker_{IPCSetupWorker::Timings{}, &hub_};
+    quint64 batch_ = IPCSetupWorker::newOthersBatch();
 };
 
 } // namespace
@@ -150,6 +154,7 @@ TEST_F(GB28181BatchTest, AMissingWorkbookIsTriedAgainForEachCamera)
     tpl_.gb28181Excel = dir_.filePath(QStringLiteral("missing.xlsx"));
     setOthers(QStringLiteral("G1"));
     tpl_.gb28181Excel = path_; // the next batch names the right file
+    newBatch();
     setOthers(QStringLiteral("G2"));
     EXPECT_EQ(lastTexts().mid(0, 2), (QStringList{"OpenExcelFail", "SetSuccess"}));
     EXPECT_EQ(devices_[1]->calls().last(), QStringLiteral("setGB28181 u1"));
@@ -164,4 +169,36 @@ TEST_F(GB28181BatchTest, WithoutBatchModeEveryCameraGetsTheTemplateRecord)
     EXPECT_EQ(devices_[0]->calls().last(), QStringLiteral("setGB28181 fixed"));
     EXPECT_EQ(devices_[1]->calls().last(), QStringLiteral("setGB28181 fixed"));
     EXPECT_EQ(usedMarks(), QStringLiteral("0,0"));
+}
+
+TEST_F(GB28181BatchTest, ANewBatchWhileACameraWaitsForItsRowHandsOutNoRowTwice)
+{
+    // As in the program: the worker in its own thread, commands queued
+    // through the hub, one batch after the other.
+    auto *threaded = new IPCSetupWorker(IPCSetupWorker::Timings{}, &hub_);
+    IPCWorker wiring(&hub_, nullptr, threaded);
+    wiring.start();
+    farm_.holdTransfers(); // the first camera waits inside setGB28181
+    tpl_.checkedItems.remove(OTHER_CMD_SET_LAMP);
+    const quint64 first = IPCSetupWorker::newOthersBatch();
+    for (const char *sn : {"G1", "G2"})
+        emitCommand(&hub_, CommandArgs<CMD_SET_OTHERS>(QString::fromLatin1(sn), tpl_, first));
+    ASSERT_TRUE(waitFor([this] { return farm_.transfersInside() == 1; }));
+
+    // Apply pressed again meanwhile, and a close of the workbook from another
+    // thread: neither may take the row the first camera holds.
+    emitCommand(&hub_, CommandArgs<CMD_SET_OTHERS>(QStringLiteral("G3"), tpl_, IPCSetupWorker::newOthersBatch()));
+    std::thread closer([] { GB28181ExcelHelper::Instance()->close(); });
+    waitFor([] { return false; }, 50);
+    farm_.releaseTransfers();
+    closer.join();
+    ASSERT_TRUE(waitFor([this] { return lastTexts().count(QString()) == 0; }));
+    wiring.stop();
+    delete threaded;
+
+    EXPECT_EQ(devices_[0]->calls(), QStringList{"setGB28181 u1"});
+    EXPECT_EQ(devices_[1]->calls(), QStringList{"setGB28181 u2"});
+    EXPECT_TRUE(devices_[2]->calls().isEmpty());
+    EXPECT_EQ(lastTexts(), (QStringList{"SetSuccess", "SetSuccess", "ReadExcelFail"}));
+    EXPECT_EQ(usedMarks(), QStringLiteral("1,1"));
 }

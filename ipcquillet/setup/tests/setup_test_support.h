@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <mutex>
 
+#include "command_args.h"
 #include "ipc_event.h"
+#include "ipc_worker_base.h"
 #include "knet_device.h"
 
 class SetupDeviceFarm;
@@ -55,6 +57,14 @@ class HubRecorder : public QObject
     QList<Result> results_;
     QStringList events_;
 };
+
+// Hands a command to a worker the way the hub does, built as every sender
+// builds it.
+template <auto Command> void deliver(IPCWorkerBase &worker, const CommandArgs<Command> &args)
+{
+    const std::array<QVariant, 3> wire = commandWire(args);
+    worker.handleCommand(Command, wire[0], wire[1], wire[2]);
+}
 
 // Runs the event loop until `done` holds or `timeoutMs` passed.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000);

@@ -7,4 +7,4 @@ quillet_add_gtest(ipcquillet_setup_test
     ${CMAKE_CURRENT_LIST_DIR}/setup_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/setup_worker_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gb28181_batch_test.cpp
-  LIBS ipcquillet_core fake_netdevice_setup plat_xlsx_test_support)
+  LIBS ipcquillet_core fake_netdevice_setup plat_xlsx_test_support quillet_installed_tool)

@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 #include "dev_ptz_para.h"
 #include "device_password_cache.h"
 #include "device_registry.h"
@@ -43,10 +45,7 @@ class SetupWorkerTest : public ::testing::Test
         return addDevice(farm_, traits);
     }
 
-    void run(SetupCommand cmd, const QVariant &a1 = {}, const QVariant &a2 = {}, const QVariant &a3 = {})
-    {
-        worker_.handleCommand(cmd, a1, a2, a3);
-    }
+    template <auto Command> void send(const CommandArgs<Command> &args) { deliver(worker_, args); }
 
     SetupDeviceFarm farm_;
     IPCEvent hub_;
@@ -54,10 +53,17 @@ class SetupWorkerTest : public ::testing::Test
     IPCSetupWorker worker_{shortTimings(), &hub_};
 };
 
+using Sender = std::function<void(IPCSetupWorker &worker, const QString &sn)>;
+
+// A command for the serial number given later, with the other values now.
+template <auto Command, typename... Values> Sender sender(Values... values)
+{
+    return [=](IPCSetupWorker &worker, const QString &sn) { deliver(worker, CommandArgs<Command>(sn, values...)); };
+}
+
 struct CommandCase {
     const char *name;
-    SetupCommand cmd;
-    QVariant arg2;
+    Sender send;
     const char *operation; // the scripted answer that fails
     const char *call;      // the device call the command makes
     const char *success;   // row text on success, "" for none
@@ -76,27 +82,17 @@ TEST_F(SetupWorkerTest, CommandTableCallsTheDeviceAndReportsItsKey)
     quality.frameRate = 25;
     quality.bitRate = 4096;
     const QList<CommandCase> cases = {
-        {"sync time", CMD_SYNC_TIME, {}, "syncDeviceTime", "syncDeviceTime", "SyncTimeSuccess", "SyncTimeFail"},
-        {"reboot", CMD_REBOOT, {}, "rebootDevice", "rebootDevice 0", "RebootDeviceSuccess", "RebootDeviceFail"},
-        {"simple recovery",
-         CMD_SIMPLE_RECOVERY,
-         {},
-         "resetDevice",
-         "resetDevice 0 0",
-         "ResetDeviceSuccess",
+        {"sync time", sender<CMD_SYNC_TIME>(), "syncDeviceTime", "syncDeviceTime", "SyncTimeSuccess", "SyncTimeFail"},
+        {"reboot", sender<CMD_REBOOT>(), "rebootDevice", "rebootDevice 0", "RebootDeviceSuccess", "RebootDeviceFail"},
+        {"simple recovery", sender<CMD_SIMPLE_RECOVERY>(), "resetDevice", "resetDevice 0 0", "ResetDeviceSuccess",
          "ResetDeviceFail"},
-        {"full recovery",
-         CMD_FULL_RECOVERY,
-         {},
-         "resetDevice",
-         "resetDevice 1 0",
-         "ResetDeviceSuccess",
+        {"full recovery", sender<CMD_FULL_RECOVERY>(), "resetDevice", "resetDevice 1 0", "ResetDeviceSuccess",
          "ResetDeviceFail"},
-        {"clear custom", CMD_CLEAR_CUSTOM, 0, "clearCustomData", "clearCustomData", "ClearCustomSuccess",
+        {"clear custom", sender<CMD_CLEAR_CUSTOM>(0), "clearCustomData", "clearCustomData", "ClearCustomSuccess",
          "ClearCustomFail"},
-        {"ptz on channel 0", CMD_PTZ_CONTROL, QVariant::fromValue(ptz), "ptzControl", "ptzControl 18 5 7 0", "", ""},
-        {"loudspeaker", CMD_TEST_LOUDSPEAKER, {}, "factoryTestSpeaker", "factoryTestSpeaker", "", ""},
-        {"video quality snapshot", CMD_SET_VIDEO_QUALITY_HIGH, QVariant::fromValue(quality), "setVideoQualityHigh",
+        {"ptz on channel 0", sender<CMD_PTZ_CONTROL>(ptz), "ptzControl", "ptzControl 18 5 7 0", "", ""},
+        {"loudspeaker", sender<CMD_TEST_LOUDSPEAKER>(), "factoryTestSpeaker", "factoryTestSpeaker", "", ""},
+        {"video quality record", sender<CMD_SET_VIDEO_QUALITY_HIGH>(quality), "setVideoQualityHigh",
          "setVideoQualityHigh 25 4096", "", ""},
     };
     for (const CommandCase &c : cases) {
@@ -104,10 +100,10 @@ TEST_F(SetupWorkerTest, CommandTableCallsTheDeviceAndReportsItsKey)
             SCOPED_TRACE(std::string(c.name) + (fail ? " failing" : " succeeding"));
             DeviceRegistry::clearForTest();
             recorder_.clear();
-            const QString sn = QStringLiteral("SN-%1-%2").arg(int(c.cmd)).arg(int(fail));
+            const QString sn = QStringLiteral("SN-%1-%2").arg(QString::fromLatin1(c.name)).arg(int(fail));
             auto device = add(sn);
             farm_.setResult(sn, QString::fromLatin1(c.operation), fail ? RetFailed : RetSuccess);
-            run(c.cmd, sn, c.arg2);
+            c.send(worker_, sn);
             EXPECT_EQ(device->calls(), QStringList{QString::fromLatin1(c.call)});
             const char *key = fail ? c.failure : c.success;
             EXPECT_EQ(recorder_.rowTexts(sn), *key ? QStringList{QString::fromLatin1(key)} : QStringList());
@@ -120,7 +116,7 @@ TEST_F(SetupWorkerTest, SetNetSendsTheWorkersIdentityAndTheRecord)
     auto device = add(QStringLiteral("N1"));
     KNetPara para;
     para.ip = 0xC6120005u;
-    run(CMD_SET_NET, QStringLiteral("N1"), QVariant::fromValue(para));
+    send(CommandArgs<CMD_SET_NET>(QStringLiteral("N1"), para));
     ASSERT_EQ(device->calls().size(), 1);
     EXPECT_EQ(device->calls().first(),
               QStringLiteral("lanSetNetwork %1 %2").arg(QString::fromLatin1(worker_.id())).arg(0xC6120005u));
@@ -128,28 +124,59 @@ TEST_F(SetupWorkerTest, SetNetSendsTheWorkersIdentityAndTheRecord)
     EXPECT_EQ(recorder_.rowTexts(QStringLiteral("N1")), QStringList{QStringLiteral("SetIPSuccess")});
 
     farm_.setResult(QStringLiteral("lanSetNetwork"), RetTimeout);
-    run(CMD_SET_NET, QStringLiteral("N1"), QVariant::fromValue(para));
+    send(CommandArgs<CMD_SET_NET>(QStringLiteral("N1"), para));
     EXPECT_EQ(recorder_.rowTexts(QStringLiteral("N1")).last(), QStringLiteral("SetIPFail"));
 }
 
 TEST_F(SetupWorkerTest, UnknownSerialNumberOrEmptyLoudspeakerSerialReportsNothing)
 {
-    for (SetupCommand cmd : {CMD_SET_NET, CMD_SET_OTHERS, CMD_PTZ_CONTROL, CMD_SYNC_TIME, CMD_REBOOT,
-                             CMD_SIMPLE_RECOVERY, CMD_FULL_RECOVERY, CMD_CLEAR_CUSTOM, CMD_RESET_CONN_PARAM,
-                             CMD_TEST_LOUDSPEAKER, CMD_SET_VIDEO_QUALITY_HIGH}) {
-        run(cmd, QStringLiteral("gone"), IPCSetupWorker::templateSnapshot());
-        run(cmd, QString());
+    ParamTemplate everything;
+    for (int item = 0; item < kOthersSetupCmdCount; ++item)
+        everything.checkedItems.insert(item, true);
+    const QList<Sender> senders = {
+        sender<CMD_SET_NET>(KNetPara()),
+        sender<CMD_SET_OTHERS>(everything, IPCSetupWorker::newOthersBatch()),
+        sender<CMD_PTZ_CONTROL>(DevPtzPara()),
+        sender<CMD_SYNC_TIME>(),
+        sender<CMD_REBOOT>(),
+        sender<CMD_SIMPLE_RECOVERY>(),
+        sender<CMD_FULL_RECOVERY>(),
+        sender<CMD_CLEAR_CUSTOM>(1),
+        sender<CMD_RESET_CONN_PARAM>(QStringLiteral("u"), QStringLiteral("p")),
+        sender<CMD_TEST_LOUDSPEAKER>(),
+        sender<CMD_SET_VIDEO_QUALITY_HIGH>(KVideoQualityHigh()),
+    };
+    for (const Sender &send : senders) {
+        send(worker_, QStringLiteral("gone"));
+        send(worker_, QString());
     }
     EXPECT_TRUE(recorder_.results().isEmpty());
     EXPECT_TRUE(recorder_.events().isEmpty());
+}
+
+TEST_F(SetupWorkerTest, ValuesThatAreNotTheCommandsRecordAreRefused)
+{
+    auto device = add(QStringLiteral("V1"));
+    KVideoQualityHigh quality;
+    quality.frameRate = 30;
+    quality.bitRate = 2048;
+    // What went around the records: the serial number without the record.
+    worker_.handleCommand(CMD_SET_VIDEO_QUALITY_HIGH, QStringLiteral("V1"), QVariant(), QVariant());
+    worker_.handleCommand(CMD_SET_VIDEO_QUALITY_HIGH, QStringLiteral("V1"), QVariant::fromValue(KNetPara()),
+                          QVariant());
+    worker_.handleCommand(CMD_SET_OTHERS, QStringLiteral("V1"), QVariant::fromValue(ParamTemplate()), QVariant());
+    EXPECT_TRUE(device->calls().isEmpty());
+    // The record every sender builds.
+    send(CommandArgs<CMD_SET_VIDEO_QUALITY_HIGH>(QStringLiteral("V1"), quality));
+    EXPECT_EQ(device->calls(), QStringList{QStringLiteral("setVideoQualityHigh 30 2048")});
 }
 
 TEST_F(SetupWorkerTest, RebootAndRecoveryNoticesFollowTheSuccessText)
 {
     add(QStringLiteral("R1"));
     add(QStringLiteral("R2"));
-    run(CMD_REBOOT, QStringLiteral("R1"));
-    run(CMD_FULL_RECOVERY, QStringLiteral("R2"));
+    send(CommandArgs<CMD_REBOOT>(QStringLiteral("R1")));
+    send(CommandArgs<CMD_FULL_RECOVERY>(QStringLiteral("R2")));
     // Armed, not yet fired: the texts come first.
     EXPECT_TRUE(recorder_.events().isEmpty());
     EXPECT_EQ(recorder_.rowTexts(QStringLiteral("R1")), QStringList{QStringLiteral("RebootDeviceSuccess")});
@@ -159,8 +186,8 @@ TEST_F(SetupWorkerTest, RebootAndRecoveryNoticesFollowTheSuccessText)
     // A failure arms nothing; clearing custom data never sends a notice.
     recorder_.clear();
     farm_.setResult(QStringLiteral("R1"), QStringLiteral("rebootDevice"), RetFailed);
-    run(CMD_REBOOT, QStringLiteral("R1"));
-    run(CMD_CLEAR_CUSTOM, QStringLiteral("R2"), 1);
+    send(CommandArgs<CMD_REBOOT>(QStringLiteral("R1")));
+    send(CommandArgs<CMD_CLEAR_CUSTOM>(QStringLiteral("R2"), 1));
     waitFor([] { return false; }, 200);
     EXPECT_TRUE(recorder_.events().isEmpty());
 }
@@ -168,13 +195,13 @@ TEST_F(SetupWorkerTest, RebootAndRecoveryNoticesFollowTheSuccessText)
 TEST_F(SetupWorkerTest, ClearCustomWithResetRecoversAndReportsAFailedReset)
 {
     auto ok = add(QStringLiteral("C1"));
-    run(CMD_CLEAR_CUSTOM, QStringLiteral("C1"), 1);
+    send(CommandArgs<CMD_CLEAR_CUSTOM>(QStringLiteral("C1"), 1));
     EXPECT_EQ(ok->calls(), (QStringList{QStringLiteral("clearCustomData"), QStringLiteral("resetDevice 1 0")}));
     EXPECT_EQ(recorder_.rowTexts(QStringLiteral("C1")), QStringList{QStringLiteral("ClearCustomSuccess")});
 
     auto failing = add(QStringLiteral("C2"));
     farm_.setResult(QStringLiteral("C2"), QStringLiteral("resetDevice"), RetFailed);
-    run(CMD_CLEAR_CUSTOM, QStringLiteral("C2"), true); // a bool counts as 1
+    send(CommandArgs<CMD_CLEAR_CUSTOM>(QStringLiteral("C2"), true)); // a bool counts as 1
     EXPECT_EQ(failing->countCalls(QStringLiteral("resetDevice")), 1);
     EXPECT_EQ(recorder_.rowTexts(QStringLiteral("C2")),
               (QStringList{QStringLiteral("ClearCustomSuccess"), QStringLiteral("ResetDeviceFail")}));
@@ -182,7 +209,7 @@ TEST_F(SetupWorkerTest, ClearCustomWithResetRecoversAndReportsAFailedReset)
     // A failed clearing resets nothing.
     auto notCleared = add(QStringLiteral("C3"));
     farm_.setResult(QStringLiteral("C3"), QStringLiteral("clearCustomData"), RetFailed);
-    run(CMD_CLEAR_CUSTOM, QStringLiteral("C3"), 1);
+    send(CommandArgs<CMD_CLEAR_CUSTOM>(QStringLiteral("C3"), 1));
     EXPECT_EQ(notCleared->calls(), QStringList{QStringLiteral("clearCustomData")});
     EXPECT_EQ(recorder_.rowTexts(QStringLiteral("C3")), QStringList{QStringLiteral("ClearCustomFail")});
 }
@@ -234,7 +261,7 @@ TEST_F(SetupWorkerTest, OthersRunCheckedItemsInOrderAndStopAtTheFirstFailure)
         for (int item : c.checked)
             tpl.checkedItems.insert(item, true);
         tpl.checkedItems.insert(OTHER_CMD_SET_LAMP, tpl.checkedItems.value(OTHER_CMD_SET_LAMP, false));
-        run(CMD_SET_OTHERS, sn, QVariant::fromValue(tpl));
+        send(CommandArgs<CMD_SET_OTHERS>(sn, tpl, IPCSetupWorker::newOthersBatch()));
         EXPECT_EQ(device->calls(), c.calls);
         EXPECT_EQ(recorder_.rowTexts(sn), c.texts);
     }
@@ -246,15 +273,12 @@ TEST_F(SetupWorkerTest, OthersApplyTheSnapshotSentWithTheCommandNotTheLiveTempla
     paramTemplate().checkedItems.clear();
     paramTemplate().checkedItems.insert(OTHER_CMD_SET_GB28181, true);
     paramTemplate().gb28181.sipUserName = QStringLiteral("when-sent");
-    const QVariant snapshot = IPCSetupWorker::templateSnapshot();
+    const CommandArgs<CMD_SET_OTHERS> command(QStringLiteral("S1"), paramTemplate(), IPCSetupWorker::newOthersBatch());
     // The user edits the template after pressing Apply.
     paramTemplate().gb28181.sipUserName = QStringLiteral("edited-later");
     paramTemplate().checkedItems.insert(OTHER_CMD_SET_AUDIO, true);
-    run(CMD_SET_OTHERS, QStringLiteral("S1"), snapshot);
+    send(command);
     EXPECT_EQ(device->calls(), QStringList{QStringLiteral("setGB28181 when-sent")});
-    // Without a snapshot nothing is applied.
-    run(CMD_SET_OTHERS, QStringLiteral("S1"));
-    EXPECT_EQ(device->calls().size(), 1);
     paramTemplate() = ParamTemplate();
 }
 
@@ -290,7 +314,7 @@ TEST_F(SetupWorkerTest, AccountKeepsTheLoginInStepByStreamProtocol)
         device->setParam(QStringLiteral("198.18.0.9"), 80);
         device->setUserName(QStringLiteral("admin"));
         device->setConnectable(c.connectable);
-        run(CMD_SET_OTHERS, sn, QVariant::fromValue(tpl));
+        send(CommandArgs<CMD_SET_OTHERS>(sn, tpl, IPCSetupWorker::newOthersBatch()));
         EXPECT_EQ(device->calls(), c.calls);
         QString cached;
         EXPECT_EQ(lookupDevicePassword(sn, &cached), c.cached);
@@ -312,7 +336,7 @@ TEST_F(SetupWorkerTest, ResetConnParamByStreamProtocol)
                      });
     // TAVO: pushed into the connection, then every channel's stream.
     auto tavo = add(QStringLiteral("T1"));
-    run(CMD_RESET_CONN_PARAM, QStringLiteral("T1"), QStringLiteral("u"), QStringLiteral("p"));
+    send(CommandArgs<CMD_RESET_CONN_PARAM>(QStringLiteral("T1"), QStringLiteral("u"), QStringLiteral("p")));
     EXPECT_EQ(tavo->getUserName(), QStringLiteral("u"));
     EXPECT_EQ(tavo->getPassword(), QStringLiteral("p"));
     EXPECT_EQ(tavo->calls().first(), QStringLiteral("resetConnectParam"));
@@ -322,19 +346,19 @@ TEST_F(SetupWorkerTest, ResetConnParamByStreamProtocol)
     auto merc = add(QStringLiteral("M1"), 0x80);
     merc->setParam(QStringLiteral("198.18.0.7"), 80);
     merc->setConnectable(false);
-    run(CMD_RESET_CONN_PARAM, QStringLiteral("M1"), QStringLiteral("u2"), QStringLiteral("p2"));
+    send(CommandArgs<CMD_RESET_CONN_PARAM>(QStringLiteral("M1"), QStringLiteral("u2"), QStringLiteral("p2")));
     EXPECT_EQ(merc->getPassword(), QStringLiteral("p2"));
     EXPECT_TRUE(merc->calls().isEmpty());
     EXPECT_TRUE(connects.isEmpty());
     merc->setConnectable(true);
-    run(CMD_RESET_CONN_PARAM, QStringLiteral("M1"), QStringLiteral("u2"), QStringLiteral("p2"));
+    send(CommandArgs<CMD_RESET_CONN_PARAM>(QStringLiteral("M1"), QStringLiteral("u2"), QStringLiteral("p2")));
     ASSERT_EQ(connects.size(), 1);
     EXPECT_EQ(connects.first(), (QVariantList{int(CMD_CONNECT), QStringLiteral("M1")}));
 
     // RTSP: a failed push stops before the streams.
     auto rtsp = add(QStringLiteral("P1"), 0x04);
     farm_.setResult(QStringLiteral("P1"), QStringLiteral("resetConnectParam"), RetFailed);
-    run(CMD_RESET_CONN_PARAM, QStringLiteral("P1"), QStringLiteral("u"), QStringLiteral("p"));
+    send(CommandArgs<CMD_RESET_CONN_PARAM>(QStringLiteral("P1"), QStringLiteral("u"), QStringLiteral("p")));
     EXPECT_EQ(rtsp->calls(), QStringList{QStringLiteral("resetConnectParam")});
     EXPECT_TRUE(recorder_.results().isEmpty());
 }

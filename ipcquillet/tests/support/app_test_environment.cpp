@@ -84,4 +84,15 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray nestedListValue(int depth)
+{
+    QByteArray value("@Variant(");
+    const QByteArray level("\0\0\0\\t\0\0\0\x01", 9);
+    value.reserve(value.size() + depth * level.size() + 10);
+    for (int i = 0; i < depth; ++i) {
+        value += level;
+    }
+    return value + QByteArray("\0\0\0\x02\0\0\0\x05)", 9);
+}
+
 } // namespace apptest

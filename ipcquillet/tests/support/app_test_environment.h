@@ -17,5 +17,9 @@ QString homeFolder();
 bool writeFile(const QString &path, const QByteArray &content);
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+// A settings value QSettings would read as `depth` lists, each holding the
+// next ("@Variant(" with the NUL bytes written as they are, 9 bytes a level):
+// deep enough, it overflows the settings parser.
+QByteArray nestedListValue(int depth);
 
 } // namespace apptest

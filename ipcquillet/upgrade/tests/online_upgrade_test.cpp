@@ -86,7 +86,7 @@ class OnlineUpgradeTest : public ::testing::Test
         return addDevice(farm_, traits);
     }
 
-    void upgrade(const QStringList &sns) { worker_.handleCommand(CMD_ONLINE_UPGRADE_FILE, sns, 0, QVariant()); }
+    void upgrade(const QStringList &sns) { deliver(worker_, CommandArgs<CMD_ONLINE_UPGRADE_FILE>(sns, 0)); }
 
     // Waits for `n` done or abort signals and the end of every device thread.
     bool settle(int n)

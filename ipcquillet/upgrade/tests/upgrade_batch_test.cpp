@@ -8,9 +8,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fstream>
+#include <string>
+
 #include "device_registry.h"
 #include "import_file_para.h"
 #include "ipc_setup_worker.h"
+#include "log_capture.h"
+#include "setup_lifecycle.h"
 #include "setup_device_farm.h"
 #include "setup_scripted_device.h"
 #include "setup_test_support.h"
@@ -24,6 +29,19 @@ using quillet::test::filegen::Kind;
 
 namespace
 {
+
+// The most virtual memory this process has had mapped (VmPeak), in kB.
+long long peakVirtualKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        long long value = 0;
+        if (field == "VmPeak:" && status >> value)
+            return value;
+    }
+    return -1;
+}
 
 class UpgradeBatchTest : public ::testing::Test
 {
@@ -52,12 +70,12 @@ class UpgradeBatchTest : public ::testing::Test
 
     void upgrade(const QStringList &sns, int reset, const QString &path)
     {
-        worker_.handleCommand(CMD_LOCAL_UPGRADE_FILE, sns, reset, path);
+        deliver(worker_, CommandArgs<CMD_LOCAL_UPGRADE_FILE>(sns, reset, path));
     }
 
     void import(const QStringList &sns, const ImportFilePara &para)
     {
-        worker_.handleCommand(CMD_IMPORT_FILE, sns, QVariant::fromValue(para), QVariant());
+        deliver(worker_, CommandArgs<CMD_IMPORT_FILE>(sns, para));
     }
 
     // Waits until `n` done or abort signals arrived and every device thread
@@ -181,7 +199,7 @@ TEST_F(UpgradeBatchTest, TheImageIsSharedAndRunningTransfersAreCapped)
     const QByteArray image = worker_.upgrades()->firmwareImage();
     for (const auto &device : devices)
         EXPECT_EQ(device->lastImage().constData(), image.constData()); // one buffer for all
-    worker_.handleCommand(CMD_CLEAR_FIRMWARE_CACHE, {}, {}, {});
+    deliver(worker_, CommandArgs<CMD_CLEAR_FIRMWARE_CACHE>());
     EXPECT_TRUE(worker_.upgrades()->firmwareImage().isEmpty());
 }
 
@@ -203,8 +221,8 @@ TEST_F(UpgradeBatchTest, ChecksOfPickedFiles)
     const QString otherCustom = upgrade_test::writeFile(dir_.path(), "b.custom", Kind::Custom, "QC-200");
     const QString badRom = upgrade_test::writeFile(dir_.path(), "bad.rom", Kind::Firmware, "QC-100", Fault::BadMagic);
 
-    worker_.handleCommand(CMD_CHECK_UPGRADE_FILE, firmware_, {}, {});
-    worker_.handleCommand(CMD_CHECK_UPGRADE_FILE, badRom, {}, {});
+    deliver(worker_, CommandArgs<CMD_CHECK_UPGRADE_FILE>(firmware_));
+    deliver(worker_, CommandArgs<CMD_CHECK_UPGRADE_FILE>(badRom));
     EXPECT_EQ(recorder_.events(), (QStringList{"check:2:" + firmware_ + ":1", "check:2:" + badRom + ":0"}));
 
     struct Case {
@@ -227,7 +245,7 @@ TEST_F(UpgradeBatchTest, ChecksOfPickedFiles)
     };
     for (const Case &c : cases) {
         recorder_.clear();
-        worker_.handleCommand(CMD_CHECK_IMPORT_FILE, QVariant::fromValue(c.para), {}, {});
+        deliver(worker_, CommandArgs<CMD_CHECK_IMPORT_FILE>(c.para));
         EXPECT_EQ(recorder_.events(), c.events) << c.name;
     }
 }
@@ -269,4 +287,42 @@ TEST_F(UpgradeBatchTest, ImportThatCannotStartAbortsOnce)
     EXPECT_EQ(recorder_.events(), QStringList{"importAbort"});
     EXPECT_TRUE(recorder_.results().isEmpty());
     EXPECT_TRUE(device->calls().isEmpty());
+}
+
+TEST(ReadLocalFirmware, ReservesOnlyWhatTheFileHolds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("one-mib.rom"));
+    const QByteArray content(1 << 20, 'f');
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), content.size());
+    file.close();
+
+    const long long before = peakVirtualKb();
+    ASSERT_GT(before, 0);
+    QByteArray read;
+    ASSERT_TRUE(UpgradeOrchestrator::readLocalFirmware(path, read));
+    EXPECT_EQ(read, content);
+    // The cap is 1 GiB: a read sized by the cap would map it all at once.
+    EXPECT_LT(peakVirtualKb() - before, 256 * 1024) << "kB of virtual memory added at the peak";
+}
+
+TEST_F(UpgradeBatchTest, AShutdownThatGivesUpNamesTheCamerasStillBusy)
+{
+    add(QStringLiteral("U1"));
+    add(QStringLiteral("U2"));
+    farm_.holdTransfers();
+    upgrade({"U2", "U1"}, 0, firmware_);
+    ASSERT_TRUE(waitFor([this] { return farm_.transfersInside() == 2; }));
+    EXPECT_EQ(TransferThreads::unfinishedSerials(), (QStringList{"U1", "U2"}));
+
+    apptest::LogCapture log;
+    EXPECT_FALSE(stopTransfers(50));
+    EXPECT_TRUE(log.contains(QStringLiteral("transfers unfinished: U1, U2"))) << qPrintable(log.lines().join('\n'));
+    farm_.releaseTransfers();
+    ASSERT_TRUE(settle(2));
+    EXPECT_TRUE(TransferThreads::unfinishedSerials().isEmpty());
+    EXPECT_TRUE(stopTransfers(50));
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "account_settings.h"
+#include "command_args.h"
 #include "device_registry.h"
 #include "filegen.h"
 #include "ipc_event.h"
@@ -76,7 +77,7 @@ TEST(UpgradeNetns, BatchUpgradeOfThirtyTwoTavoCamerasFromTheWorkers)
     };
     ASSERT_TRUE(setup_test::waitFor(allConnected, 60000)) << "not every camera was registered and connected";
 
-    emit hub.sig_sendCommand2(CMD_LOCAL_UPGRADE_FILE, sns, 0, path);
+    emitCommand(&hub, CommandArgs<CMD_LOCAL_UPGRADE_FILE>(sns, 0, path));
     const auto ends = [&recorder] {
         return recorder.count("done:1") + recorder.count("done:0") + recorder.count("abort");
     };

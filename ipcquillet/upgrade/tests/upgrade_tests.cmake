@@ -15,8 +15,10 @@ quillet_add_gtest(ipcquillet_upgrade_test
     ${CMAKE_CURRENT_LIST_DIR}/upgrade_batch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/online_upgrade_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/online_firmware_client_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../tests/support/log_capture.cpp
   LIBS ipcquillet_core fake_netdevice_setup filegen)
-target_include_directories(ipcquillet_upgrade_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../setup/tests)
+target_include_directories(ipcquillet_upgrade_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../setup/tests
+  ${CMAKE_CURRENT_LIST_DIR}/../../tests/support)
 
 if(TARGET tavo_netns_fleet AND TARGET netns_gtest_main)
   quillet_add_gtest(ipcquillet_upgrade_netns_test

@@ -2,6 +2,11 @@
 // handlers at once, the rest queued, none lost.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "command_args.h"
 #include "device_registry.h"
 #include "ipc_daemon_worker.h"
 #include "scripted_device.h"
@@ -151,9 +156,24 @@ TEST_F(DaemonWorkerTest, DeleteClosesTheRetiredDeviceAndDropsItLater)
 TEST_F(DaemonWorkerTest, DispatchRunsOnThePool)
 {
     auto device = addDevice("P1");
-    worker.handleCommand(CMD_CONNECT, "P1", {}, {});
+    farm.holdConnects();
+    // Should dispatch run the handler itself, the hold ends here instead of
+    // the test hanging: the connect would then be over when dispatch returns.
+    std::promise<void> finished;
+    std::thread watchdog([this, done = finished.get_future()] {
+        done.wait_for(std::chrono::seconds(5));
+        farm.releaseConnects();
+    });
+    const auto wire = commandWire(CommandArgs<CMD_CONNECT>("P1"));
+    worker.handleCommand(CMD_CONNECT, wire[0], wire[1], wire[2]);
     worker.handleCommand(99, "P1", {}, {});
+    // Dispatch has returned while the connect still waits inside the device.
+    EXPECT_TRUE(waitUntil([this] { return farm.callsInside() == 1; }, 2000));
+    EXPECT_EQ(worker.pool()->activeThreadCount(), 1);
+    farm.releaseConnects();
     worker.waitForDone();
+    finished.set_value();
+    watchdog.join();
     EXPECT_EQ(device->countCalls("connect"), 1);
 }
 

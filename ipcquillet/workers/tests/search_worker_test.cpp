@@ -11,7 +11,10 @@
 #include "ipc_search_worker.h"
 #include "scripted_device.h"
 #include "setup_config.h"
+#include "worker_settings.h"
 #include "workers_test_support.h"
+
+#include <limits>
 
 namespace
 {
@@ -63,6 +66,19 @@ class SearchWorkerTest : public WorkersTest
         else
             worker->onLanSearchOnce();
         ASSERT_TRUE(waitUntil([&] { return evaluated > before; }));
+    }
+
+    // Two cameras registered, then Search Devices answered by both, its
+    // records received but not yet evaluated; the evaluations counted so far.
+    int searchDevicesAnsweredByTwo()
+    {
+        pass({tavo("T1"), tavo("T2", "198.18.0.3")});
+        commands.clear();
+        const int before = evaluated;
+        library.source.setAnswers({tavo("T1"), tavo("T2", "198.18.0.3")});
+        worker->onLanSearchOnce();
+        spinFor(2); // its records arrive
+        return before;
     }
 
     static KDevSrchUserData tavo(const QString &sn, const QString &address = "198.18.0.2", int channels = 1)
@@ -197,6 +213,33 @@ TEST_F(SearchWorkerTest, ReconnectTimerRetriesWhileTheDeviceIsConnectable)
     EXPECT_EQ(commands.count(CMD_CONNECT, "M1"), asked);
 }
 
+TEST_F(SearchWorkerTest, AnyReconnectIntervalKeepsTheTimerRunning)
+{
+    struct Case {
+        int seconds;
+        int wantMs;
+    };
+    const int longest = WorkerSettings::kMaxReconnectIntervalSec * 1000;
+    const Case cases[] = {
+        {30, 30000},
+        {0, 1000},
+        {-5, 1000},
+        {2147483, 2147483000},
+        {2147484, longest},
+        {3000000, longest},
+        {std::numeric_limits<int>::max(), longest},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        SetupConfig::reconnectInterval = c.seconds;
+        EXPECT_EQ(WorkerSettings::reconnectIntervalSec() * 1000, c.wantMs);
+        pass({merc("M1")});
+        EXPECT_EQ(worker->reconnectTimerIntervalMs("M1"), c.wantMs);
+        pass({}); // lost: the timer goes with it
+        EXPECT_EQ(worker->reconnectTimerIntervalMs("M1"), -1);
+    }
+}
+
 TEST_F(SearchWorkerTest, FactoryModeIsAskedAtEveryPassUntilReported)
 {
     SetupConfig::enableFactoryTest = 1;
@@ -258,16 +301,34 @@ TEST_F(SearchWorkerTest, RebootedDeviceIsDroppedAndComesBackAsANewDevice)
     EXPECT_EQ(after->getPassword(), AccountSettings::builtInDevicePassword());
 }
 
-TEST_F(SearchWorkerTest, OverlappingPassesShareOneResultTable)
+TEST_F(SearchWorkerTest, EachOfOverlappingPassesJudgesByWhatItReceived)
 {
-    library.source.setAnswers({tavo("T1"), tavo("T2", "198.18.0.3")});
-    worker->onLanSearchOnce();
-    spinFor(2); // the first pass's records are stored
+    const int before = searchDevicesAnsweredByTwo();
+    // ...then a timed pass begins before it is evaluated, and the library
+    // holds the repeated replies back: it hears nothing new.
+    library.source.setAnswers({});
+    QMetaObject::invokeMethod(worker.data(), "onSearchIpcTimeout", Qt::DirectConnection);
+    ASSERT_TRUE(waitUntil([&] { return evaluated == before + 2; }));
+    EXPECT_EQ(commands.count(CMD_DELETE_IPC), 0) << "a camera that answered Search Devices was dropped";
+    EXPECT_FALSE(DeviceRegistry::find("T1").isNull());
+    EXPECT_FALSE(DeviceRegistry::find("T2").isNull());
+
+    // An on-demand pass that began later judges by its own records only.
     library.source.setAnswers({tavo("T2", "198.18.0.3")});
-    worker->onLanSearchOnce(); // empties the table the first pass collects into
-    ASSERT_TRUE(waitUntil([&] { return evaluated == 2; }));
-    EXPECT_EQ(DeviceRegistry::all().keys(), QStringList{"T2"});
-    EXPECT_EQ(farm.madeCount(), 1);
+    worker->onLanSearchOnce();
+    ASSERT_TRUE(waitUntil([&] { return evaluated == before + 3; }));
+    EXPECT_TRUE(DeviceRegistry::find("T1").isNull());
+    EXPECT_EQ(commands.count(CMD_DELETE_IPC, "T1"), 1);
+}
+
+TEST_F(SearchWorkerTest, ARebootNoticeForgetsOnlyThatDevicesReplies)
+{
+    const int before = searchDevicesAnsweredByTwo();
+    worker->onIpcRebootedOrReseted("T1");
+    ASSERT_TRUE(waitUntil([&] { return evaluated == before + 1; }));
+    EXPECT_FALSE(DeviceRegistry::find("T2").isNull()) << "the other camera answered";
+    EXPECT_TRUE(DeviceRegistry::find("T1").isNull()) << "the reply from before its reboot is forgotten";
+    EXPECT_EQ(commands.count(CMD_DELETE_IPC), 1);
 }
 
 TEST_F(SearchWorkerTest, AutoSearchStartsTimedPassesOnlyWhenSetAtStart)

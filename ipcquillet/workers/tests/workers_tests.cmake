@@ -8,6 +8,7 @@ quillet_add_gtest(ipcquillet_workers_test
     ${CMAKE_CURRENT_LIST_DIR}/workers_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_registry_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/command_hub_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/command_args_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/daemon_worker_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/search_worker_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/netsdk_worker_test.cpp

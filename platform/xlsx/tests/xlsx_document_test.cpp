@@ -2,6 +2,8 @@
 // own round trip, including the parts we do not touch.
 #include <gtest/gtest.h>
 
+#include "installed_tool/installed_tool.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,8 +54,7 @@ class XlsxDocumentTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (!xlsx_test::haveOpenpyxl())
-            GTEST_SKIP() << "/usr/bin/python3 has no openpyxl (python3-openpyxl)";
+        QUILLET_REQUIRE_INSTALLED(xlsx_test::haveOpenpyxl(), "the openpyxl module of /usr/bin/python3");
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath(QStringLiteral("ids.xlsx"));
     }

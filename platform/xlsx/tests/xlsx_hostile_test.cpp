@@ -2,6 +2,8 @@
 // read, and hostile or broken packages refused with a clear error.
 #include <gtest/gtest.h>
 
+#include "installed_tool/installed_tool.h"
+
 #include <QTemporaryDir>
 
 #include "xlsx_document.h"
@@ -77,8 +79,7 @@ class XlsxPackageTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (runPython(QStringLiteral("import zipfile\n")).exitCode != 0)
-            GTEST_SKIP() << "no /usr/bin/python3";
+        QUILLET_REQUIRE_INSTALLED(runPython(QStringLiteral("import zipfile\n")).exitCode == 0, "/usr/bin/python3");
         ASSERT_TRUE(dir_.isValid());
     }
 

@@ -41,7 +41,8 @@ class SetupDeviceFarm
     void setUpgradeSteps(const std::vector<std::pair<KUpgradeFirmwareStep, unsigned>> &steps);
     std::vector<std::pair<KUpgradeFirmwareStep, unsigned>> upgradeSteps() const;
 
-    // While held, every transfer waits inside the call until released.
+    // While held, every transfer (and setGB28181) waits inside the call
+    // until released.
     void holdTransfers();
     void releaseTransfers();
     void waitWhileHeld();

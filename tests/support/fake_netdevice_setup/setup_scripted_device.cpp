@@ -134,7 +134,12 @@ KRetError SetupScriptedDevice::setSystemMaintenance(const KSystemMaintenance &)
 
 KRetError SetupScriptedDevice::setGB28181(const KGB28181Para &para)
 {
-    return answer(QStringLiteral("setGB28181"), QStringLiteral("setGB28181 %1").arg(para.sipUserName));
+    // Waits at the gate too, so a test can hold a camera that got its row.
+    farm_->enterTransfer();
+    farm_->waitWhileHeld();
+    const KRetError ret = answer(QStringLiteral("setGB28181"), QStringLiteral("setGB28181 %1").arg(para.sipUserName));
+    farm_->leaveTransfer();
+    return ret;
 }
 
 KRetError SetupScriptedDevice::ptzControl(int channel, KPtzCommand command, int speed, int value)
