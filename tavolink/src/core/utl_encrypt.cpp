@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #define TAV_LOG_TAG "Encrypt"
@@ -93,4 +94,9 @@ int utl_encrypt_pwd(const char *input, const char *key, int version, char *out, 
     for (int i = 0; i < UTL_DIGEST_CHARS; ++i)
         out[i] = foldChar((static_cast<unsigned>(h[2 * i]) + h[2 * i + 1]) % 62);
     return 0;
+}
+
+void utl_encrypt_thread_end()
+{
+    OPENSSL_thread_stop();
 }

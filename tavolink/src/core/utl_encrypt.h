@@ -10,3 +10,9 @@ constexpr int UTL_DIGEST_CHARS = 8;
 // Returns 0, or -1 for a missing or empty input ("invalid password %s") or an
 // output missing or shorter than 8 bytes ("invalid output %p, %d").
 int utl_encrypt_pwd(const char *input, const char *key, int version, char *out, int out_size);
+
+// Frees what the digest made OpenSSL keep for the calling thread. A session
+// thread calls it before it reports its end: once the library's clean-up
+// has seen every session end, the process may exit, and OpenSSL's own exit
+// clean-up then no longer frees the state of threads still on their way out.
+void utl_encrypt_thread_end();

@@ -5,6 +5,7 @@
 #include "tav_socket.h"
 #include "tcp_client.h"
 #include "tcp_session.h"
+#include "utl_encrypt.h"
 
 #include <cstring>
 #include <string>
@@ -238,6 +239,7 @@ void *_tcp_recv_thread(void *arg)
     // afterwards, so its next user starts clean.
     tcp_client_release_session(rua);
     rua.reset();
+    utl_encrypt_thread_end();
     tcp_client_thread_ended();
     return nullptr;
 }
