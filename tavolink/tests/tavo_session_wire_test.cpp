@@ -266,6 +266,9 @@ TEST_F(TavoWire, MediaValueIsSentAgainAfterEveryReconnectOnMediaChannels)
     EXPECT_EQ(TAVO_EnableMediaTransmit(h2, 0, 1), TAV_RET_OK);
     ASSERT_TRUE(channel1.waitFor([&] { return channel1.mediaControls().size() >= 2; }, 2000));
     ASSERT_TRUE(channel2.waitFor([&] { return channel2.mediaControls().size() >= 1; }, 2000));
+    // Channel 0's value follows its log-in unasked: the connection must not
+    // be dropped before the camera has read it, or the first one is lost.
+    ASSERT_TRUE(channel0.waitFor([&] { return channel0.mediaControls().size() >= 1; }, 2000));
 
     for (FakeTavoCamera *cam : {&channel0, &channel1, &channel2})
         cam->dropConnections();
