@@ -257,12 +257,21 @@ TEST_F(TavoOperations, ReadingsParseTheAnswer)
     disk.body = "garbage";
     camera.setReply(kGetStorageDiskInfo, disk);
     EXPECT_EQ(device->getStorageDiskInfo(d), RetSuccess);
+    EXPECT_EQ(d.status, StorageNoDisk);
 
     // An answer longer than the 4096-byte buffer is read only as far as it
-    // was copied.
-    disk.body = R"({"Disk":[{"TotalSpace":10,"Status":6}],"Pad":")" + std::string(6000, 'x') + "\"}";
+    // was copied: a document within the copied part is read...
+    disk.body = R"({"Disk":[{"TotalSpace":10,"Status":6}]})" + std::string(6000, ' ');
     camera.setReply(kGetStorageDiskInfo, disk);
     EXPECT_EQ(device->getStorageDiskInfo(d), RetSuccess);
+    EXPECT_EQ(d.status, 6);
+    // ... and one that goes on past it is cut there, so its disk beyond the
+    // cut is never seen.
+    disk.body = R"({"Pad":")" + std::string(6000, 'x') + R"(","Disk":[{"TotalSpace":10,"Status":7}]})";
+    camera.setReply(kGetStorageDiskInfo, disk);
+    EXPECT_EQ(device->getStorageDiskInfo(d), RetSuccess);
+    EXPECT_EQ(d.status, StorageNoDisk);
+    EXPECT_EQ(commandMessages(kGetStorageDiskInfo).size(), 4u);
 }
 
 TEST_F(TavoOperations, FormatKeepsItsProgressFunctionEvenWhenRefused)
