@@ -5,6 +5,8 @@
 #include "camwire_log.h"
 #include "kmessage_parse.h"
 #include "log_capture.h"
+#include "log_output_capture.h"
+#include "log_repeat_limiter.h"
 
 TEST(EscapeForLog, QuotesControlAndNonAsciiBytes)
 {
@@ -63,4 +65,83 @@ TEST(CamwireLog, PasswordsNeverReachALogLine)
 
     EXPECT_FALSE(capture.all().isEmpty());
     EXPECT_FALSE(capture.contains(QLatin1String(secret)));
+}
+
+namespace
+{
+
+using camwire::LogLevel;
+using camwire::LogRepeatLimiter;
+
+LogRepeatLimiter::Line lineOf(LogLevel level, int sourceLine, const char *text)
+{
+    return LogRepeatLimiter::Line{level, "src.cpp", sourceLine, "f", QString::fromLatin1(text)};
+}
+
+QStringList filtered(LogRepeatLimiter &limiter, const LogRepeatLimiter::Line &line, uint64_t now)
+{
+    std::vector<LogRepeatLimiter::Line> out;
+    limiter.filter(line, now, out);
+    QStringList texts;
+    for (const auto &l : out)
+        texts << l.message;
+    return texts;
+}
+
+} // namespace
+
+// Repeats of one warning or error line (same place, same text) within the
+// interval are counted; the count comes out once the interval is over, at
+// the next line, and the line is written again.
+TEST(LogRepeatLimiter, RepeatsAreCountedAndReportedOncePerInterval)
+{
+    LogRepeatLimiter limiter(1000);
+    const auto a = lineOf(LogLevel::Error, 10, "(x) bad from 198.18.0.2");
+    const auto other = lineOf(LogLevel::Error, 10, "(x) bad from 198.18.0.3");
+    const auto elsewhere = lineOf(LogLevel::Warning, 11, "(x) bad from 198.18.0.2");
+    const auto info = lineOf(LogLevel::Info, 12, "(x) connect");
+    EXPECT_EQ(filtered(limiter, a, 0), QStringList{a.message});
+    EXPECT_EQ(filtered(limiter, a, 10), QStringList());
+    EXPECT_EQ(filtered(limiter, a, 999), QStringList());
+    // Another camera's line, the same text elsewhere, and lines below
+    // Warning pass.
+    EXPECT_EQ(filtered(limiter, other, 20), QStringList{other.message});
+    EXPECT_EQ(filtered(limiter, elsewhere, 20), QStringList{elsewhere.message});
+    EXPECT_EQ(filtered(limiter, info, 30), QStringList{info.message});
+    EXPECT_EQ(filtered(limiter, info, 31), QStringList{info.message});
+    // The first line after the interval carries the count of the one that
+    // repeated; those that did not repeat end without a line.
+    EXPECT_EQ(filtered(limiter, info, 1000),
+              (QStringList{QStringLiteral("(x) bad from 198.18.0.2 [repeated 2 more times in 1 s, not logged]"),
+                           info.message}));
+    EXPECT_EQ(filtered(limiter, other, 1001), QStringList());
+    EXPECT_EQ(filtered(limiter, a, 1002), QStringList{a.message});
+    EXPECT_EQ(filtered(limiter, a, 1003), QStringList());
+    limiter.clear();
+    EXPECT_EQ(filtered(limiter, a, 1004), QStringList{a.message});
+}
+
+// Through camwire's own log: a flood of one parse error reaches the logger
+// once, and the count a minute later; the tap still sees every line.
+TEST(CamwireLog, ParseErrorFloodIsWrittenOnce)
+{
+    static uint64_t clock = 5000;
+    camwire::setLogClock([] { return clock; });
+    LogCapture every;
+    LogOutputCapture written;
+    const char body[] = "{\"Video\":";
+    KVideoEncPara video{};
+    KAudioEncPara audio{};
+    int stream = -1;
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(KMessageParse::parseCodecInfo(body, sizeof body - 1, video, audio, stream), -1);
+    EXPECT_EQ(every.count(QStringLiteral("(kmsgps)throw 1")), 1000);
+    EXPECT_EQ(written.lines(), QStringList{QStringLiteral("(kmsgps)throw 1")});
+    clock += 60 * 1000;
+    EXPECT_EQ(KMessageParse::parseCodecInfo(body, sizeof body - 1, video, audio, stream), -1);
+    EXPECT_EQ(written.lines(),
+              (QStringList{QStringLiteral("(kmsgps)throw 1"),
+                           QStringLiteral("(kmsgps)throw 1 [repeated 999 more times in 60 s, not logged]"),
+                           QStringLiteral("(kmsgps)throw 1")}));
+    camwire::setLogClock(nullptr);
 }

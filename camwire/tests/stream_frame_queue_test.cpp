@@ -196,6 +196,36 @@ TEST(StreamFrameQueue, FrameLargerThanReaderBufferIsConsumedUnwritten)
     EXPECT_EQ(ring_buffer_used(queue.ring()), 0u);
 }
 
+// Bytes put into the ring behind the writer's back leave its cached read
+// counter stale, so the counters seem to hold more than the ring: every put is
+// refused, none is written past the ring's end or over unread bytes.
+class StaleWriterView : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+TEST_P(StaleWriterView, PutIsRefusedUnwritten)
+{
+    StreamFrameQueue queue(4096);
+    const auto first = patternBytes(2000, 1);
+    ASSERT_EQ(queue.putVideoFrame(videoFrame(first)), StreamFrameQueue::PutResult::Queued);
+    FrameBuffer buffer(4096);
+    ASSERT_EQ(queue.readFrame(buffer.frame(), buffer.size(), 0), RetSuccess);
+    const std::vector<uint8_t> stray(4096, 0x5A);
+    ring_buffer_lock(queue.ring());
+    ASSERT_EQ(ring_buffer_put(queue.ring(), stray.data(), 4096), 4096u);
+    ring_buffer_unlock(queue.ring());
+    const uint32_t in = queue.ring()->in.load();
+
+    const auto payload = patternBytes(GetParam(), 2);
+    EXPECT_EQ(queue.putVideoFrame(videoFrame(payload)), StreamFrameQueue::PutResult::Full);
+    EXPECT_EQ(queue.ring()->in.load(), in);
+    std::vector<uint8_t> left(4096);
+    ASSERT_EQ(ring_buffer_get(queue.ring(), left.data(), 4096), 4096u);
+    EXPECT_EQ(left, stray);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StaleWriterView, ::testing::Values(8u, 1000u, 6000u, 10000u));
+
 TEST(StreamFrameQueue, BadReadArguments)
 {
     StreamFrameQueue queue(4096);

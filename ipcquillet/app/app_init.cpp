@@ -172,6 +172,9 @@ void AppInit::initLogger()
     auto *appender = new RollingFileAppender(QStringLiteral("%1/%2").arg(folder, QStringLiteral("quilletlog")));
     appender->setDatePattern(RollingFileAppender::DailyRollover);
     appender->setLogFilesLimit(7);
+    // A camera that floods the log fills files of this size within the day:
+    // the log never takes more than about seven of them.
+    appender->setMaxFileSize(32 * 1024 * 1024);
     appender->setDetailsLevel(Logger::Info);
     appender->setFormat(QStringLiteral("%{message}\n"));
     appender->setCategoryFormat(

@@ -72,8 +72,24 @@ typedef struct tav_audio_frame_s {
     uint64_t timestamp;
 } tav_audio_frame_s;
 
-/* Callbacks run on library threads (a session's receive thread); pointers
- * they get are valid only during the call. */
+/* Callbacks run on library threads (a session's receive thread, the LAN
+ * service's threads); pointers they get are valid only during the call.
+ *
+ * tavolink never calls back while it holds a lock of its own: every callback
+ * is made with no library mutex held. So a callback may take its caller's
+ * locks and call into the library (TAVO_Disconnect included), and a caller
+ * may hold its own locks around the session exports while a callback waits
+ * for those locks. The TAVO device in camwire relies on this for its freedom
+ * from deadlock: it holds its session set-up lock around TAVO_Connect and
+ * TAVO_Disconnect, and its connect callback takes the same lock. A change
+ * that calls back under a library lock breaks it.
+ *
+ * TAVO_Disconnect only marks the session and never waits for a callback.
+ * TAVO_StopLanService and TAVO_Release wait for the library's threads: call
+ * them without a lock a callback may wait for, and never from a callback.
+ * A callback must not wait for a reply on its own session either: the
+ * receive thread running the callback is the one that would deliver it, so
+ * such a request times out (108). */
 typedef void (*TAVO_CONNECT_CALLBACK)(void *session, int state, void *user_context);
 typedef void (*TAVO_LIVE_VIDEO_CALLBACK)(void *session, tav_video_frame_s *frame, void *user_context);
 typedef void (*TAVO_LIVE_AUDIO_CALLBACK)(void *session, tav_audio_frame_s *frame, void *user_context);

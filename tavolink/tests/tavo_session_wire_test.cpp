@@ -154,6 +154,54 @@ TEST_F(TavoWire, OversizedDataFrameIsSkippedWhole)
     EXPECT_EQ(rec.statesOf(h), (std::vector<int>{TAV_CONN_CONNECTED}));
 }
 
+// A peer that keeps sending bytes that never make a frame, more often than
+// once a second, is dropped by the keepalive time-out as a silent one is; a
+// media session that gets keepalives but nothing of its stream, by the media
+// time-out.
+TEST_F(TavoWire, BytesThatNeverMakeAFrameAreNoSignOfLife)
+{
+    std::vector<uint8_t> wrongMagic = frameHeader(wire::kData, 0, 0);
+    wrongMagic[0] ^= 0xFF;
+    const struct {
+        const char *name;
+        int channel;
+        int keepaliveIntervalMs; // the fake's own keepalives, 0: none
+        std::vector<uint8_t> bytes;
+        const char *line;
+    } cases[] = {
+        {"five stray bytes", 2, 0, {1, 2, 3, 4, 5}, "keepalive timeout"},
+        {"wrong magic", 2, 0, wrongMagic, "keepalive timeout"},
+        {"empty data frames", 2, 0, frameHeader(wire::kData, 0, 0), "keepalive timeout"},
+        {"unknown frame type", 2, 0, frameHeader(0x10FF, 0, 0), "keepalive timeout"},
+        {"keepalives without media", 0, 300, frameHeader(wire::kData, 0, 0), "recv media data timeout"},
+    };
+    tcp_client_set_keepalive_timeout_ms(1500);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        initSdk(0);
+        LogCapture log;
+        FakeTavoCamera peer;
+        FakeTavoOptions options;
+        options.keepalive_interval_ms = c.keepaliveIntervalMs;
+        ASSERT_TRUE(peer.start(options));
+        peer.setMediaPaused(true);
+        void *h = connect(peer.address(), c.channel);
+        ASSERT_TRUE(rec.waitState(h, TAV_CONN_CONNECTED, 3000));
+        EXPECT_EQ(TAVO_SetMediaDataTimeout(h, 1000), TAV_RET_OK);
+        // Bytes every 200 ms for at most 8 s; the session must end well before.
+        const auto deadline = Clock::now() + std::chrono::seconds(8);
+        while (rec.lastState(h) == TAV_CONN_CONNECTED && Clock::now() < deadline) {
+            peer.sendRaw(c.bytes, c.channel);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        EXPECT_EQ(rec.lastState(h), TAV_CONN_RECV_ERROR);
+        EXPECT_TRUE(log.contains(c.line));
+        EXPECT_TRUE(tcp_client_wait_all_ended(3000));
+        TAVO_Release();
+        rec.reset();
+    }
+}
+
 TEST_F(TavoWire, StalledSendKeepsTheEntryAndAHalfSendBreaksTheConnection)
 {
     initSdk(1, 1);

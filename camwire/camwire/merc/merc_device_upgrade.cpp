@@ -85,33 +85,22 @@ class MercUploadAdapter : public UploadAdapter
     const bool restoreHeartbeat_;
 };
 
+constexpr const char *kTag = "(mcdvipl)";
+
+// The shared texts, with the handle in the refused start line and, for the
+// custom file, the search record's address in the refused start of upload.
 UploadTexts upgradeTexts()
 {
-    UploadTexts t;
-    t.tag = "(mcdvipl)";
+    UploadTexts t = upload_runs::upgradeTexts(kTag);
     t.startRefused = "request upgrade failed with {code} on device {ip} handle {handle}";
-    t.startUploadRefused = "start upload upgrade data failed with {code} on device {ip}";
-    t.chunkRefused = "upload upgrade data failed with {code} on device {ip}";
-    t.finishUploadRefused = "finish upload upgrade data failed with {code} on device {ip}";
-    t.finishUploadDone = "finish upload upgrade data success on device {ip}";
-    t.burnRefused = "start burn failed with {code} on device {ip} ({handle})";
-    t.burnDone = "upgrade success on device {ip} ({handle})";
     return t;
 }
 
-UploadTexts importTexts(bool config)
+UploadTexts importTexts(int fileKind)
 {
-    UploadTexts t;
-    t.tag = "(mcdvipl)";
-    t.startRefused = "start import file failed with {code} on device {ip} ({handle})";
-    // The custom file's line names the address of the search record.
-    t.startUploadRefused = config ? "start upload file failed with {code} on device {ip}"
-                                  : "start upload file failed with {code} on device {recordip}";
-    t.chunkRefused = "upload file failed with {code} on device {ip}";
-    t.finishUploadRefused = config ? "import config file failed with {code} on device {ip} ({handle})"
-                                   : "import custom file failed with {code} on device {ip} ({handle})";
-    t.finishUploadDone = config ? "import config file success on device {ip} ({handle})"
-                                : "import custom file success on device {ip} ({handle})";
+    UploadTexts t = upload_runs::importTexts(kTag, fileKind);
+    if (fileKind == upload_runs::kCustomFile)
+        t.startUploadRefused = "start upload file failed with {code} on device {recordip}";
     return t;
 }
 
@@ -154,12 +143,8 @@ KRetError MERCDeviceImpl::upgradeFirmware(const QByteArray &image,
 
     const auto channel8 = static_cast<uint8_t>(channel);
     MercUploadAdapter adapter(handle, channel8, true, oldHeartbeat);
-    UploadPlan plan;
-    plan.busyState = DevUpgrading;
-    plan.reportIntervalMs = 1000;
-    plan.burn = true;
+    UploadPlan plan = upload_runs::upgradePlan(kTag, handle);
     plan.texts = upgradeTexts();
-    plan.handle = handle;
     plan.lineAfterFirstStep = QStringLiteral("(mcdvipl) ready to request upgrade on device %1 %2:%3 handle %4")
                                   .arg(getIp(), camwire::escapeForLog(header.infoText, sizeof header.infoText))
                                   .arg(header.fileVersion)
@@ -193,5 +178,5 @@ KRetError MERCDeviceImpl::importFile(int fileKind, const std::function<void(int,
         return RetNotConnected;
     }
     MercUploadAdapter adapter(handle, 0, false, false);
-    return upload_runs::runImport(*this, adapter, importTexts(config), fileKind, handle, progress);
+    return upload_runs::runImport(*this, adapter, importTexts(fileKind), fileKind, handle, progress);
 }

@@ -93,11 +93,20 @@ StreamFrameQueue::PutResult StreamFrameQueue::putFrame(KFrameHeader header, cons
 
     RingLock lock(ring_);
     const uint32_t in = ring_->in.load(std::memory_order_relaxed);
-    if (ring_->size - (in - writerSeenOut_) < needed) {
+    // Free bytes as the counters say. More used bytes than the ring holds
+    // means a counter was moved by someone other than this queue's writers
+    // and reader (bytes put into the ring directly, behind this writer's
+    // cached view): nothing is free then, rather than a subtraction that wraps
+    // to a huge free count and a copy past the end of the ring.
+    const auto freeBytes = [this, in]() -> uint64_t {
+        const uint32_t used = in - writerSeenOut_;
+        return used <= ring_->size ? ring_->size - used : 0;
+    };
+    if (freeBytes() < needed) {
         // Acquire: the reader's copies out of the freed bytes are complete
         // before they are overwritten.
         writerSeenOut_ = ring_->out.load(std::memory_order_acquire);
-        if (ring_->size - (in - writerSeenOut_) < needed)
+        if (freeBytes() < needed)
             return PutResult::Full;
     }
     // Every queued frame counts towards the maximum; the count is signed so

@@ -48,7 +48,8 @@ class CAMWIRE_EXPORT StreamFrameQueue
 
     enum class PutResult {
         Queued,
-        Full,        // not enough free space, or 1024 frames queued: the frame was dropped
+        Full,        // not enough free space, or 1024 frames queued: the frame was dropped;
+                     // also when the ring's counters say more is used than it holds
         NoBuffer,    // the ring could not be allocated
         InvalidFrame // payload missing for a non-zero length
     };

@@ -79,11 +79,22 @@ KRetError TAVODeviceImpl::connect(int timeoutSec, int)
         CW_LOG_WARNING("(tvdvipl) state (%d) does not require connect", static_cast<int>(getConnectStatus()));
         return RetNothingToDo;
     }
+    void *staleHandle = nullptr;
     {
         std::lock_guard<std::mutex> locker(mutex);
+        // A session closed on request (14, then the library's 7) is gone
+        // already. Any other stored handle (15 keeps the session the record's
+        // protocol bit was lost on) is still open in the library, which would
+        // reconnect it for good once nothing here refers to it.
+        if (connectStatus != ChannelDisconnected && connectStatus != ChannelClosed)
+            staleHandle = connectHandle;
         connectHandle = nullptr;
         connectStatus = ChannelConnecting;
     }
+    // Under the set-up lock: a late report of the old session finds no handle
+    // of its own and changes nothing.
+    if (staleHandle != nullptr)
+        TAVO_Disconnect(staleHandle);
     const int timeoutMs = timeoutSec > INT_MAX / 1000 ? INT_MAX : timeoutSec * 1000;
     void *handle = nullptr;
     const int result = startSession(kCommandChannel, timeoutMs, &handle);

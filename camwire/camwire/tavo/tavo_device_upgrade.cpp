@@ -15,6 +15,7 @@ namespace
 
 // tavolink's code for a chunk that found the session's send ring full.
 constexpr int kSendRingFull = 109;
+constexpr const char *kTag = "(tvdvipl)";
 
 class TavoUploadAdapter : public UploadAdapter
 {
@@ -61,34 +62,6 @@ class TavoUploadAdapter : public UploadAdapter
     const bool firmware_;
 };
 
-UploadTexts upgradeTexts()
-{
-    UploadTexts t;
-    t.tag = "(tvdvipl)";
-    t.startRefused = "request upgrade failed with {code} on device {ip}";
-    t.startUploadRefused = "start upload upgrade data failed with {code} on device {ip}";
-    t.chunkRefused = "upload upgrade data failed with {code} on device {ip}";
-    t.finishUploadRefused = "finish upload upgrade data failed with {code} on device {ip}";
-    t.finishUploadDone = "finish upload upgrade data success on device {ip}";
-    t.burnRefused = "start burn failed with {code} on device {ip} ({handle})";
-    t.burnDone = "upgrade success on device {ip} ({handle})";
-    return t;
-}
-
-UploadTexts importTexts(bool config)
-{
-    UploadTexts t;
-    t.tag = "(tvdvipl)";
-    t.startRefused = "start import file failed with {code} on device {ip} ({handle})";
-    t.startUploadRefused = "start upload file failed with {code} on device {ip}";
-    t.chunkRefused = "upload file failed with {code} on device {ip}";
-    t.finishUploadRefused = config ? "import config file failed with {code} on device {ip} ({handle})"
-                                   : "import custom file failed with {code} on device {ip} ({handle})";
-    t.finishUploadDone = config ? "import config file success on device {ip} ({handle})"
-                                : "import custom file success on device {ip} ({handle})";
-    return t;
-}
-
 } // namespace
 
 KRetError TAVODeviceImpl::upgradeFirmware(const QByteArray &image,
@@ -108,12 +81,7 @@ KRetError TAVODeviceImpl::upgradeFirmware(const QByteArray &image,
         return RetInvalidParam;
     }
     TavoUploadAdapter adapter(handle, true);
-    UploadPlan plan;
-    plan.busyState = DevUpgrading;
-    plan.reportIntervalMs = 1000;
-    plan.burn = true;
-    plan.texts = upgradeTexts();
-    plan.handle = handle;
+    const UploadPlan plan = upload_runs::upgradePlan(kTag, handle);
     UploadStepMachine machine(*this, adapter, plan, upload_runs::upgradeReport(progress));
     const KRetError result = machine.run(input);
     setDevStatus(DevIdle);
@@ -142,5 +110,5 @@ KRetError TAVODeviceImpl::importFile(int fileKind, const std::function<void(int,
         return RetNotConnected;
     }
     TavoUploadAdapter adapter(handle, false);
-    return upload_runs::runImport(*this, adapter, importTexts(config), fileKind, handle, progress);
+    return upload_runs::runImport(*this, adapter, upload_runs::importTexts(kTag, fileKind), fileKind, handle, progress);
 }

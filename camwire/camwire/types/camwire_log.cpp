@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
+
+#include "log_repeat_limiter.h"
+#include "tick/plat_tick.h"
 
 #ifdef CAMWIRE_HAVE_LOGGER
 #include "Logger.h"
@@ -16,6 +20,21 @@ namespace
 {
 
 std::atomic<LogTap> g_tap{nullptr};
+std::atomic<LogClock> g_clock{nullptr};
+
+// Leaked on purpose: library threads may log until the process ends.
+LogRepeatLimiter &limiter()
+{
+    static auto *instance = new LogRepeatLimiter();
+    return *instance;
+}
+
+uint64_t nowMs()
+{
+    if (LogClock clock = g_clock.load())
+        return clock();
+    return plat::tickMs();
+}
 
 constexpr const char *kCategory = "camwire";
 
@@ -59,11 +78,20 @@ void setLogTap(LogTap tap)
     g_tap.store(tap);
 }
 
+void setLogClock(LogClock clock)
+{
+    g_clock.store(clock);
+    limiter().clear();
+}
+
 void logWrite(LogLevel level, const char *file, int line, const char *function, const QString &message)
 {
     if (LogTap tap = g_tap.load())
         tap(level, message);
-    emitLine(level, file, line, function, message);
+    std::vector<LogRepeatLimiter::Line> lines;
+    limiter().filter(LogRepeatLimiter::Line{level, file, line, function, message}, nowMs(), lines);
+    for (const LogRepeatLimiter::Line &l : lines)
+        emitLine(l.level, l.file, l.line, l.function, l.message);
 }
 
 void logWritef(LogLevel level, const char *file, int line, const char *function, const char *format, ...)

@@ -2,11 +2,14 @@
 #define CAMWIRE_LOG_H
 
 // camwire's log lines go to the category "camwire"; every line starts with
-// the tag of its source file, e.g. "(kmsgps)". All log calls of the library
+// the tag of its source file, e.g. "(kmsgps)". A warning or error line that
+// repeats within a minute is counted rather than written again
+// (log_repeat_limiter.h). All log calls of the library
 // go through these macros so that the logger behind them is bound in one
 // place (camwire_log.cpp).
 
 #include <cstddef>
+#include <cstdint>
 
 #include <QString>
 
@@ -27,9 +30,16 @@ CAMWIRE_EXPORT void logWritef(LogLevel level, const char *file, int line, const 
 // than `maxChars` is cut and marked with "...".
 CAMWIRE_EXPORT QString escapeForLog(const char *text, std::size_t length, std::size_t maxChars = 512);
 
-// Receives every line that camwire writes, after formatting; for tests.
+// Receives every line that camwire is asked to write, after formatting and
+// before repeats are counted (log_repeat_limiter.h), so that a test sees each
+// line its code logs; for tests.
 using LogTap = void (*)(LogLevel level, const QString &message);
 CAMWIRE_EXPORT void setLogTap(LogTap tap);
+
+// The millisecond clock of the repeat counting; null: the system's tick. For
+// tests; setting one (or null) forgets the repeats counted so far.
+using LogClock = uint64_t (*)();
+CAMWIRE_EXPORT void setLogClock(LogClock clock);
 
 } // namespace camwire
 

@@ -26,6 +26,46 @@ bool firmwareInput(const QByteArray &image, UploadInput &input)
     return true;
 }
 
+UploadTexts upgradeTexts(const char *tag)
+{
+    UploadTexts t;
+    t.tag = tag;
+    t.startRefused = "request upgrade failed with {code} on device {ip}";
+    t.startUploadRefused = "start upload upgrade data failed with {code} on device {ip}";
+    t.chunkRefused = "upload upgrade data failed with {code} on device {ip}";
+    t.finishUploadRefused = "finish upload upgrade data failed with {code} on device {ip}";
+    t.finishUploadDone = "finish upload upgrade data success on device {ip}";
+    t.burnRefused = "start burn failed with {code} on device {ip} ({handle})";
+    t.burnDone = "upgrade success on device {ip} ({handle})";
+    return t;
+}
+
+UploadTexts importTexts(const char *tag, int fileKind)
+{
+    const bool config = fileKind == kConfigFile;
+    UploadTexts t;
+    t.tag = tag;
+    t.startRefused = "start import file failed with {code} on device {ip} ({handle})";
+    t.startUploadRefused = "start upload file failed with {code} on device {ip}";
+    t.chunkRefused = "upload file failed with {code} on device {ip}";
+    t.finishUploadRefused = config ? "import config file failed with {code} on device {ip} ({handle})"
+                                   : "import custom file failed with {code} on device {ip} ({handle})";
+    t.finishUploadDone = config ? "import config file success on device {ip} ({handle})"
+                                : "import custom file success on device {ip} ({handle})";
+    return t;
+}
+
+UploadPlan upgradePlan(const char *tag, void *handle)
+{
+    UploadPlan plan;
+    plan.busyState = DevUpgrading;
+    plan.reportIntervalMs = 1000;
+    plan.burn = true;
+    plan.texts = upgradeTexts(tag);
+    plan.handle = handle;
+    return plan;
+}
+
 UploadStepMachine::Report upgradeReport(const std::function<void(KUpgradeFirmwareStep, unsigned)> &progress)
 {
     if (!progress)

@@ -2,8 +2,8 @@
 #define CAMWIRE_UPLOAD_RUNS_H
 // The parts of a firmware upgrade and of a file import that TAVO and MERC
 // devices share around the step machine: what is sent (the checked image or
-// the kept file) and the import run from its first log line to its last. The
-// device implementations keep their own guards, adapters and texts.
+// the kept file), the log texts and the import run from its first log line
+// to its last. The device implementations keep their own guards and adapters.
 //
 // Threads: the calling thread of the upgrade or import.
 
@@ -39,6 +39,16 @@ CAMWIRE_EXPORT KRetError runImport(DeviceAbstract &device, UploadAdapter &adapte
                                    int fileKind, void *handle,
                                    const std::function<void(int, KImportFileStep, unsigned)> &progress,
                                    const UploadTiming &timing = UploadTiming());
+
+// The log texts of a firmware upgrade and of an import of `fileKind`, with
+// the device's log tag ("(tvdvipl)" or "(mcdvipl)"); a device changes the
+// few lines its protocol words differently.
+CAMWIRE_EXPORT UploadTexts upgradeTexts(const char *tag);
+CAMWIRE_EXPORT UploadTexts importTexts(const char *tag, int fileKind);
+
+// The plan of a firmware upgrade: busy state 1, a report a second at most,
+// the burn stage, upgradeTexts(tag), `handle` for the log lines.
+CAMWIRE_EXPORT UploadPlan upgradePlan(const char *tag, void *handle);
 
 // The step machine's report for an upgrade callback (empty stays empty).
 CAMWIRE_EXPORT UploadStepMachine::Report

@@ -1,6 +1,7 @@
 #include "upload_step_machine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -19,6 +20,23 @@ static_assert(static_cast<int>(KImportFileStep::Uploading) == Uploading, "step v
 static_assert(static_cast<int>(KImportFileStep::UploadSuccess) == UploadSuccess, "step values differ");
 static_assert(static_cast<int>(KImportFileStep::UploadFail) == UploadFail, "step values differ");
 static_assert(static_cast<int>(KImportFileStep::VerifyDataFail) == VerifyDataFail, "step values differ");
+
+namespace
+{
+
+std::atomic<uint32_t> burnStallLimit{5 * 60 * 1000};
+
+} // namespace
+
+void setUploadBurnStallLimitMs(uint32_t ms)
+{
+    burnStallLimit.store(ms > 0 ? ms : 1, std::memory_order_relaxed);
+}
+
+uint32_t uploadBurnStallLimitMs()
+{
+    return burnStallLimit.load(std::memory_order_relaxed);
+}
 
 int UploadStepMachine::chunkSizeFor(const QString &versionText)
 {
@@ -188,6 +206,9 @@ bool UploadStepMachine::burn()
     adapter_.uploadStageLeft(false);
 
     unsigned progress = 0;
+    // The burn stands still from its start until the first answered query.
+    uint32_t lastChangeTick = tick();
+    unsigned refusedQueries = 0;
     for (;;) {
         if (!stillMine())
             break;
@@ -195,12 +216,24 @@ bool UploadStepMachine::burn()
         if (!connected())
             break;
         unsigned polled = 0;
-        if (adapter_.burnProgress(polled) != UploadAdapter::kLibraryOk)
-            continue;
-        progress = polled;
-        report(BurnStep, progress);
-        if (progress == 100) {
-            adapter_.endSession();
+        const int rc = adapter_.burnProgress(polled);
+        const uint32_t now = tick();
+        if (rc == UploadAdapter::kLibraryOk) {
+            if (polled != progress)
+                lastChangeTick = now;
+            progress = polled;
+            refusedQueries = 0;
+            report(BurnStep, progress);
+            if (progress == 100) {
+                adapter_.endSession();
+                break;
+            }
+        } else {
+            ++refusedQueries;
+        }
+        const uint32_t still = now - lastChangeTick;
+        if (still >= timing_.burnStallMs) {
+            logBurnStalled(progress, still, refusedQueries);
             break;
         }
     }
@@ -211,6 +244,18 @@ bool UploadStepMachine::burn()
     report(BurnFinish);
     logInfo(plan_.texts.burnDone, UploadAdapter::kLibraryOk);
     return true;
+}
+
+void UploadStepMachine::logBurnStalled(unsigned progress, uint32_t stillMs, unsigned refusedQueries) const
+{
+    QString line = QStringLiteral("%1 burn on device %2 (%3) made no progress for %4 ms, last progress %5")
+                       .arg(QString::fromLatin1(plan_.texts.tag), ip_, device_.serialNumber())
+                       .arg(stillMs)
+                       .arg(progress);
+    if (refusedQueries > 0)
+        line += QStringLiteral(", the last %1 progress queries refused").arg(refusedQueries);
+    line += QStringLiteral(": upgrade failed");
+    camwire::logWrite(camwire::LogLevel::Error, __FILE__, __LINE__, __func__, line);
 }
 
 void UploadStepMachine::abort(bool burnStarted)

@@ -10,7 +10,10 @@
 // A run blocks its calling thread, holds no lock of its own, and stops at its
 // next check when another thread sets the device's busy state to anything but
 // the run's own. Any such change, and a lost connection, fails the run; no
-// burn is requested for data whose upload the device has not confirmed.
+// burn is requested for data whose upload the device has not confirmed. A
+// burn whose progress stands still (the same value, or refused queries) for
+// the burn stall limit fails too, so that a camera that never reports 100
+// does not hold the run, and the caller's window, for good.
 //
 // Steps are reported with the firmware upgrade's codes; an import's steps
 // are the first nine of them with the same values (KImportFileStep).
@@ -56,10 +59,20 @@ struct UploadPlan {
     QString lineAfterFirstStep;
 };
 
+// How long a burn may go without a change of its progress before the run
+// fails; process-wide, read when a run's timing is made. The default, 5
+// minutes, is far longer than real cameras take between two progress steps;
+// the program may set another from its settings, tests shorten it. 0 is
+// taken as 1 ms.
+CAMWIRE_EXPORT void setUploadBurnStallLimitMs(uint32_t ms);
+CAMWIRE_EXPORT uint32_t uploadBurnStallLimitMs();
+
 // Pauses and the tick of a run; tests shorten them.
 struct UploadTiming {
     int pauseAfterStartUploadMs = 500;
     int burnPollMs = 1000;
+    // No change of the burn progress for this long (by the tick) fails the run.
+    uint32_t burnStallMs = uploadBurnStallLimitMs();
     // Busy-code retries wait from the first to the last value, doubling.
     int busyBackoffFirstMs = 1;
     int busyBackoffLastMs = 64;
@@ -119,6 +132,7 @@ class CAMWIRE_EXPORT UploadStepMachine
     void sleep(int ms) const;
     void logError(const char *text, int code) const;
     void logInfo(const char *text, int code) const;
+    void logBurnStalled(unsigned progress, uint32_t stillMs, unsigned refusedQueries) const;
 
     DeviceAbstract &device_;
     UploadAdapter &adapter_;

@@ -98,6 +98,29 @@ TEST_F(TavoConnection, MissingProtocolBitSets15EvenWhenConnected)
     connectDevice();
 }
 
+// Connecting again from 15 closes the session the protocol bit was lost on:
+// the camera sees it end, and only the new one stays.
+TEST_F(TavoConnection, ConnectFrom15ClosesTheOldSession)
+{
+    connectDevice();
+    ASSERT_EQ(camera.liveConnections(), 1);
+    KDevSrchUserData record = device->getUserData();
+    record.NetProtocolSet = 0x27;
+    device->setUserData(record);
+    ASSERT_EQ(device->connect(3, 20), RetFailed);
+    ASSERT_EQ(device->getConnectStatus(), ChannelNoProtocol);
+    record.NetProtocolSet = 0x37;
+    device->setUserData(record);
+    connectDevice();
+    EXPECT_TRUE(camera.waitFor([&] { return camera.disconnectFrames() == 1; }, kWaitMs));
+    EXPECT_TRUE(camera.waitFor([&] { return camera.liveConnections() == 1; }, kWaitMs));
+    EXPECT_EQ(camera.logins().size(), 2u);
+    // The old session's end changes nothing on the new one.
+    EXPECT_EQ(device->getConnectStatus(), ChannelConnected);
+    camera.setReply(kClearCustomData, FakeReply());
+    EXPECT_EQ(device->clearCustomData(), RetSuccess);
+}
+
 TEST_F(TavoConnection, RefusedConnectLeaves17AndTheNextConnectIsAllowed)
 {
     LogCapture capture;

@@ -4,6 +4,7 @@
 // nothing sent on a refusal), the readings, PTZ, the operations answered at
 // once, and the KNetDevice forwarders that reorder their arguments.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "../log_capture.h"
+#include "../log_output_capture.h"
 #include "tavo_test_support.h"
 
 namespace tavo_test
@@ -257,12 +259,68 @@ TEST_F(TavoOperations, ReadingsParseTheAnswer)
     disk.body = "garbage";
     camera.setReply(kGetStorageDiskInfo, disk);
     EXPECT_EQ(device->getStorageDiskInfo(d), RetSuccess);
+    EXPECT_EQ(d.status, StorageNoDisk);
 
     // An answer longer than the 4096-byte buffer is read only as far as it
-    // was copied.
-    disk.body = R"({"Disk":[{"TotalSpace":10,"Status":6}],"Pad":")" + std::string(6000, 'x') + "\"}";
+    // was copied: a document within the copied part is read...
+    disk.body = R"({"Disk":[{"TotalSpace":10,"Status":6}]})" + std::string(6000, ' ');
     camera.setReply(kGetStorageDiskInfo, disk);
     EXPECT_EQ(device->getStorageDiskInfo(d), RetSuccess);
+    EXPECT_EQ(d.status, 6);
+    // ... and one that goes on past it is cut there, so its disk beyond the
+    // cut is never seen.
+    disk.body = R"({"Pad":")" + std::string(6000, 'x') + R"(","Disk":[{"TotalSpace":10,"Status":7}]})";
+    camera.setReply(kGetStorageDiskInfo, disk);
+    EXPECT_EQ(device->getStorageDiskInfo(d), RetSuccess);
+    EXPECT_EQ(d.status, StorageNoDisk);
+    EXPECT_EQ(commandMessages(kGetStorageDiskInfo).size(), 4u);
+}
+
+// A camera sending malformed encode messages (every 40 ms in the field)
+// gets each of their error lines written once; the repeats are counted, and
+// a minute later one line says how many were dropped.
+TEST_F(TavoOperations, MalformedEncodeFloodIsLoggedOnceThenCounted)
+{
+    static std::atomic<uint64_t> clock{1000000};
+    camwire::setLogClock([] { return clock.load(); });
+    LogOutputCapture written;
+    connectDevice();
+    std::mutex seenMutex;
+    std::vector<int> seen;
+    camera.setReply(kFormatStorageDisk, FakeReply());
+    ASSERT_EQ(device->formatStorageDisk([&](int percent) {
+        std::lock_guard<std::mutex> lock(seenMutex);
+        seen.push_back(percent);
+    }),
+              RetSuccess);
+    // The session's messages are handled in order: once the format progress
+    // sent after them is seen, every encode message before it was handled.
+    const auto floodThenMark = [&](int messages, int mark) {
+        for (int i = 0; i < messages; ++i)
+            camera.sendEncode("{\"Video\":", kCommandChannel);
+        camera.sendDiskFormat(static_cast<uint32_t>(mark), kCommandChannel);
+        return camera.waitFor(
+            [&] {
+                std::lock_guard<std::mutex> lock(seenMutex);
+                return !seen.empty() && seen.back() == mark;
+            },
+            kWaitMs);
+    };
+
+    ASSERT_TRUE(floodThenMark(50, 1));
+    EXPECT_EQ(written.count(QStringLiteral("(kntsdkipl)parse json err")), 1) << qPrintable(written.joined());
+    EXPECT_EQ(written.count(QStringLiteral("(kmsgps)throw 1")), 1) << qPrintable(written.joined());
+
+    clock += 60 * 1000;
+    ASSERT_TRUE(floodThenMark(1, 2));
+    EXPECT_EQ(written.count(QStringLiteral("(kntsdkipl)parse json err [repeated 49 more times in 60 s, not logged]")),
+              1)
+        << qPrintable(written.joined());
+    EXPECT_EQ(written.count(QStringLiteral("(kmsgps)throw 1 [repeated 49 more times in 60 s, not logged]")), 1)
+        << qPrintable(written.joined());
+    EXPECT_EQ(written.count(QStringLiteral("(kntsdkipl)parse json err")), 3) << qPrintable(written.joined());
+    EXPECT_EQ(written.count(QStringLiteral("(kmsgps)throw 1")), 3) << qPrintable(written.joined());
+    camwire::setLogClock(nullptr);
 }
 
 TEST_F(TavoOperations, FormatKeepsItsProgressFunctionEvenWhenRefused)

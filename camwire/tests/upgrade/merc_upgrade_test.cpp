@@ -71,6 +71,33 @@ TEST_F(MercUpgrade, UpgradeOnOldFirmwareSendsThePayloadWithTheLongerHeartbeat)
     EXPECT_EQ(device_.getDevStatus(), DevIdle);
 }
 
+// A device whose burn stays at 101 (which libmerc refuses as a bad reply)
+// fails the run after the stall limit, as on TAVO, and its upgrade session
+// is ended.
+TEST_F(MercUpgrade, BurnStuckAt101FailsAfterTheStallLimit)
+{
+    ScopedBurnStallLimit limit(1500);
+    device_.setUserData(mercRecord("V1.12.55"));
+    connectDevice();
+    fake_->uploadDevice().setBurnStuck(101);
+    LogCapture capture;
+    std::vector<int> codes;
+    EXPECT_EQ(device_.upgradeFirmware(
+                  checkedImage(testPayload(5000)), [&](KUpgradeFirmwareStep s, unsigned) { codes.push_back(s); }, 0),
+              RetFailed);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), StartBurnData);
+    const QString prefix =
+        QStringLiteral("(mcdvipl) burn on device %1 (").arg(QString::fromStdString(fake_->address()));
+    EXPECT_EQ(capture.count(prefix), 1) << qPrintable(capture.joined());
+    EXPECT_EQ(capture.count(QStringLiteral("last progress 0, the last ")), 1) << qPrintable(capture.joined());
+    const auto uploads = fake_->uploadDevice().uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_TRUE(uploads[0].ended);
+    EXPECT_FALSE(uploads[0].rebooted);
+    EXPECT_EQ(device_.getDevStatus(), DevIdle);
+}
+
 TEST_F(MercUpgrade, CurrentFirmwareKeepsItsHeartbeatAndChunkSizeFollowsTheVersion)
 {
     connectDevice();

@@ -1,11 +1,13 @@
 // Firmware upgrade and file import of TAVO devices on the real tavolink
 // against the fake TAVO camera's upload model on loopback.
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "../log_capture.h"
 #include "../tavo/tavo_test_support.h"
 #include "ksdk_types.h"
 #include "upgrade_files.h"
@@ -161,6 +163,46 @@ TEST_F(TavoUpgrade, ConnectionLostMidUploadIsAFailure)
         EXPECT_NE(s, BurnFinish);
     }
     EXPECT_EQ(device->getDevStatus(), DevIdle);
+}
+
+// A camera whose burn never reports 100 (it stays at 101, or refuses every
+// progress query) fails the run once the progress has stood still for the
+// stall limit; the session is ended and the device is free again.
+TEST_F(TavoUpgrade, BurnThatNeverReaches100FailsAfterTheStallLimit)
+{
+    const struct {
+        const char *name;
+        unsigned progress;
+        bool refused;
+        const char *last;
+    } cases[] = {{"stays at 101", 101, false, "last progress 101: upgrade failed"},
+                 {"refuses every query", 0, true, "last progress 0, the last "}};
+    ScopedBurnStallLimit limit(1500);
+    connectDevice();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        camera.uploadDevice().setBurnStuck(c.progress, c.refused);
+        LogCapture capture;
+        Steps steps;
+        EXPECT_EQ(upgrade(checkedImage(testPayload(5000)), steps), RetFailed);
+        // After the burn started, only its progress, and none when refused.
+        const std::vector<int> codes = steps.codes();
+        const auto started = std::find(codes.begin(), codes.end(), StartBurnData);
+        ASSERT_NE(started, codes.end());
+        const std::vector<int> after(started + 1, codes.end());
+        EXPECT_EQ(after, std::vector<int>(c.refused ? 0 : after.size(), BurnStep));
+        EXPECT_EQ(after.empty(), c.refused);
+        const QString prefix =
+            QStringLiteral("(tvdvipl) burn on device %1 (").arg(QString::fromStdString(camera.address()));
+        EXPECT_EQ(capture.count(prefix), 1) << qPrintable(capture.joined());
+        EXPECT_EQ(capture.count(QString::fromLatin1(c.last)), 1) << qPrintable(capture.joined());
+        const auto uploads = camera.uploadDevice().uploads();
+        ASSERT_FALSE(uploads.empty());
+        EXPECT_TRUE(uploads.back().burnStarted);
+        EXPECT_TRUE(uploads.back().ended);
+        EXPECT_FALSE(uploads.back().rebooted);
+        EXPECT_EQ(device->getDevStatus(), DevIdle);
+    }
 }
 
 TEST_F(TavoUpgrade, GuardsAnswerBeforeAnythingIsSent)

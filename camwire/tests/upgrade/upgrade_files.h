@@ -15,6 +15,7 @@
 
 #include "filegen.h"
 #include "knet_device.h"
+#include "upload_step_machine.h"
 
 namespace upgrade_test
 {
@@ -77,6 +78,19 @@ inline uint32_t crcOf(const std::vector<uint8_t> &payload)
 {
     return filegen::referenceCrc32(payload.data(), payload.size());
 }
+
+// A short burn stall limit for one test, the earlier one back after it.
+class ScopedBurnStallLimit
+{
+  public:
+    explicit ScopedBurnStallLimit(uint32_t ms) : before_(uploadBurnStallLimitMs()) { setUploadBurnStallLimitMs(ms); }
+    ~ScopedBurnStallLimit() { setUploadBurnStallLimitMs(before_); }
+    ScopedBurnStallLimit(const ScopedBurnStallLimit &) = delete;
+    ScopedBurnStallLimit &operator=(const ScopedBurnStallLimit &) = delete;
+
+  private:
+    const uint32_t before_;
+};
 
 } // namespace upgrade_test
 

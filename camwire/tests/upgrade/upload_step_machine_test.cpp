@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../device/test_device.h"
+#include "../log_capture.h"
 #include "upload_adapter.h"
 #include "upload_step_machine.h"
 
@@ -161,6 +162,25 @@ class UploadMachine : public ::testing::Test
         UploadTiming timing;
         timing.tick = [] { return 5000u; };
         timing.sleep = [this](int ms) { sleeps.push_back(ms); };
+        return run(adapter, plan, timing, withCallback);
+    }
+
+    // Runs on a clock that the run's own pauses move on, starting just
+    // below the 32-bit tick's wrap.
+    KRetError runOnClock(ScriptedAdapter &adapter, uint32_t burnStallMs)
+    {
+        UploadTiming timing;
+        timing.burnStallMs = burnStallMs;
+        timing.tick = [this] { return clock; };
+        timing.sleep = [this](int ms) {
+            sleeps.push_back(ms);
+            clock += static_cast<uint32_t>(ms);
+        };
+        return run(adapter, upgradePlan(), timing, true);
+    }
+
+    KRetError run(ScriptedAdapter &adapter, const UploadPlan &plan, const UploadTiming &timing, bool withCallback)
+    {
         UploadStepMachine::Report report;
         if (withCallback)
             report = [this](KUpgradeFirmwareStep s, unsigned v) { steps.push_back({static_cast<int>(s), v}); };
@@ -188,6 +208,7 @@ class UploadMachine : public ::testing::Test
     std::string header;
     std::vector<Step> steps;
     std::vector<int> sleeps;
+    uint32_t clock = 0xFFFFF000u;
     KDevStatus busyAfterRun = DevIdle;
 };
 
@@ -346,6 +367,89 @@ TEST_F(UploadMachine, StopsWhenTheBusyStateChangesOrTheConnectionIsLost)
         // A burn that had started keeps its heartbeat restore from then.
         EXPECT_EQ(adapter.count("left-failed"), c.burns ? 0 : 1);
     }
+}
+
+// A burn whose progress stands still ends the run once the stall limit has
+// passed since the last change, with a line naming the device and the last
+// progress; a slow burn that keeps moving is not cut short.
+TEST_F(UploadMachine, BurnWithoutProgressFailsAfterTheStallLimit)
+{
+    struct Case {
+        const char *name;
+        std::vector<unsigned> progress;
+        std::vector<int> codes; // of the progress queries, 100 after the list
+        KRetError result;
+        int queries;
+        const char *line;
+    } cases[] = {
+        {"stuck beyond 100",
+         {101},
+         {},
+         RetFailed,
+         11,
+         "(test) burn on device 127.0.0.9 (SN-1) made no progress for 10000 ms, last progress 101: upgrade failed"},
+        {"stuck below 100",
+         {20, 40},
+         {},
+         RetFailed,
+         12,
+         "(test) burn on device 127.0.0.9 (SN-1) made no progress for 10000 ms, last progress 40: upgrade failed"},
+        {"every query refused",
+         {50},
+         std::vector<int>(20, 119),
+         RetFailed,
+         10,
+         "(test) burn on device 127.0.0.9 (SN-1) made no progress for 10000 ms, last progress 0, "
+         "the last 10 progress queries refused: upgrade failed"},
+        {"refused after some progress",
+         {30},
+         {100, 119, 119, 119, 119, 119, 119, 119, 119, 119, 119, 119},
+         RetFailed,
+         11,
+         "(test) burn on device 127.0.0.9 (SN-1) made no progress for 10000 ms, last progress 30, "
+         "the last 10 progress queries refused: upgrade failed"},
+        // A step every 9 s: 19 s in all, over the limit, never stalled for it.
+        {"slow but moving",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 50, 50, 50, 50, 50, 50, 50, 50, 100},
+         {},
+         RetSuccess,
+         19,
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.clear();
+        sleeps.clear();
+        KDevSrchUserData record = device.getUserData();
+        std::strncpy(record.SerialNo, "SN-1", sizeof record.SerialNo - 1);
+        device.setUserData(record);
+        LogCapture capture;
+        Script script;
+        script.progress = c.progress;
+        script.codes["progress"] = c.codes;
+        ScriptedAdapter adapter(script, 109);
+        EXPECT_EQ(runOnClock(adapter, 10000), c.result);
+        EXPECT_EQ(adapter.count("progress"), c.queries);
+        EXPECT_EQ(adapter.count("end"), 1);
+        if (c.line) {
+            EXPECT_EQ(capture.count(QString::fromLatin1(c.line)), 1) << qPrintable(capture.joined());
+            EXPECT_NE(stepCodes(steps).back(), BurnFinish);
+        } else {
+            EXPECT_FALSE(capture.contains(QStringLiteral("made no progress"))) << qPrintable(capture.joined());
+            EXPECT_EQ(stepCodes(steps).back(), BurnFinish);
+        }
+    }
+}
+
+TEST(UploadBurnStallLimit, DefaultIsMinutesAndTheSettingReachesNewRuns)
+{
+    EXPECT_EQ(uploadBurnStallLimitMs(), 5u * 60u * 1000u);
+    EXPECT_EQ(UploadTiming().burnStallMs, 5u * 60u * 1000u);
+    setUploadBurnStallLimitMs(1500);
+    EXPECT_EQ(UploadTiming().burnStallMs, 1500u);
+    setUploadBurnStallLimitMs(0);
+    EXPECT_EQ(uploadBurnStallLimitMs(), 1u);
+    setUploadBurnStallLimitMs(5u * 60u * 1000u);
 }
 
 TEST_F(UploadMachine, BusyCodeResendsTheSameChunkAfterAGrowingPause)

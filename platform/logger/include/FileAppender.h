@@ -27,6 +27,8 @@ class QUILLET_LOGGER_EXPORT FileAppender : public AbstractStringAppender
     // For subclasses, with the appender's write lock held.
     bool openFile();
     void writeToFile(const QString &text);
+    // Bytes in the open file, or 0 when none is open.
+    qint64 openFileSize() const;
 
   private:
     mutable std::mutex m_fileMutex;

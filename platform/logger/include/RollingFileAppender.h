@@ -8,6 +8,12 @@
 //
 // The period of a message is taken from its time stamp, so the rollover
 // follows the logged times rather than a clock of its own.
+//
+// With a size limit the current file also rolls over within its period once
+// it has reached the limit: it becomes "<name><suffix>.1", ".2" and so on,
+// and counts towards the files limit like any renamed file, so that the log
+// takes at most about (files limit) x (size limit) bytes however much is
+// written in one period.
 #include "FileAppender.h"
 
 class QUILLET_LOGGER_EXPORT RollingFileAppender : public FileAppender
@@ -32,6 +38,11 @@ class QUILLET_LOGGER_EXPORT RollingFileAppender : public FileAppender
     int logFilesLimit() const;
     void setLogFilesLimit(int limit);
 
+    // Bytes a file may reach before the next message starts a new one; 0
+    // (default): no limit.
+    qint64 maxFileSize() const;
+    void setMaxFileSize(qint64 bytes);
+
     // The suffix given to a file that covered the period holding `time`.
     static QString periodSuffix(DatePattern pattern, const QDateTime &time);
     static QDateTime periodStart(DatePattern pattern, const QDateTime &time);
@@ -48,6 +59,7 @@ class QUILLET_LOGGER_EXPORT RollingFileAppender : public FileAppender
     mutable std::mutex m_rollMutex;
     DatePattern m_datePattern = DailyRollover;
     int m_logFilesLimit = 0;
+    qint64 m_maxFileSize = 0;
     QDateTime m_periodStart; // of the current file; invalid until first write
 };
 

@@ -92,6 +92,12 @@ void FileAppender::writeToFile(const QString &text)
     m_file.flush();
 }
 
+qint64 FileAppender::openFileSize() const
+{
+    std::lock_guard<std::mutex> locker(m_fileMutex);
+    return m_file.isOpen() ? m_file.size() : 0;
+}
+
 void FileAppender::append(const QDateTime &timeStamp, Logger::LogLevel level, const char *file, int line,
                           const char *function, const char *category, const QString &message)
 {

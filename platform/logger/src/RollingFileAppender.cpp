@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+
 RollingFileAppender::RollingFileAppender(const QString &fileName) : FileAppender(fileName) {}
 
 RollingFileAppender::~RollingFileAppender() = default;
@@ -32,6 +35,18 @@ void RollingFileAppender::setLogFilesLimit(int limit)
 {
     std::lock_guard<std::mutex> locker(m_rollMutex);
     m_logFilesLimit = limit < 0 ? 0 : limit;
+}
+
+qint64 RollingFileAppender::maxFileSize() const
+{
+    std::lock_guard<std::mutex> locker(m_rollMutex);
+    return m_maxFileSize;
+}
+
+void RollingFileAppender::setMaxFileSize(qint64 bytes)
+{
+    std::lock_guard<std::mutex> locker(m_rollMutex);
+    m_maxFileSize = bytes < 0 ? 0 : bytes;
 }
 
 QDateTime RollingFileAppender::periodStart(DatePattern pattern, const QDateTime &time)
@@ -117,6 +132,12 @@ void RollingFileAppender::append(const QDateTime &timeStamp, Logger::LogLevel le
         if (timeStamp >= nextPeriodStart(m_datePattern, m_periodStart)) {
             rollOver();
             m_periodStart = periodStart(m_datePattern, timeStamp);
+        } else if (m_maxFileSize > 0) {
+            // Full within its period: the file keeps the period's suffix with
+            // a number after it. A file left by an earlier run counts too.
+            openFile();
+            if (openFileSize() >= m_maxFileSize)
+                rollOver();
         }
     }
     FileAppender::append(timeStamp, level, file, line, function, category, message);
@@ -131,10 +152,20 @@ void RollingFileAppender::rollOver()
     if (!QFileInfo::exists(current))
         return;
     const QString base = current + periodSuffix(m_datePattern, m_periodStart);
-    QString target = base;
-    // The clock may have gone back: never overwrite an earlier file.
-    for (int n = 1; QFileInfo::exists(target); ++n)
-        target = QStringLiteral("%1.%2").arg(base).arg(n);
+    // Never overwrite an earlier file (the clock may have gone back, or the
+    // period already has full files), and number past the highest file of the
+    // period still there, so that a later file never sorts before an earlier.
+    const QFileInfo baseInfo(base);
+    qlonglong highest = QFileInfo::exists(base) ? 0 : -1;
+    const QStringList numbered =
+        baseInfo.absoluteDir().entryList(QStringList() << baseInfo.fileName() + QStringLiteral(".*"), QDir::Files);
+    for (const QString &name : numbered) {
+        bool ok = false;
+        const qlonglong n = name.mid(baseInfo.fileName().size() + 1).toLongLong(&ok);
+        if (ok && n > highest)
+            highest = n;
+    }
+    const QString target = highest < 0 ? base : QStringLiteral("%1.%2").arg(base).arg(highest + 1);
     QFile::rename(current, target);
     removeOldFiles();
 }
@@ -145,9 +176,21 @@ void RollingFileAppender::removeOldFiles()
         return;
     const QFileInfo info(fileName());
     QDir dir = info.absoluteDir();
-    // Only renamed log files: "<name>." followed by a date.
-    const QStringList rolled =
+    // Only renamed log files: "<name>." followed by a date, and a number when
+    // several files share it. Oldest first: by date, then by number, so that
+    // ".10" comes after ".9".
+    QStringList rolled =
         dir.entryList(QStringList() << info.fileName() + QStringLiteral(".[0-9]*"), QDir::Files, QDir::Name);
+    const int prefix = info.fileName().size() + 1;
+    const auto key = [prefix](const QString &name) {
+        const QString suffix = name.mid(prefix);
+        const int dot = suffix.indexOf(QLatin1Char('.'));
+        bool numbered = false;
+        const qlonglong number = dot < 0 ? 0 : suffix.mid(dot + 1).toLongLong(&numbered);
+        return std::make_pair(dot < 0 ? suffix : suffix.left(dot), numbered ? number : 0);
+    };
+    std::stable_sort(rolled.begin(), rolled.end(),
+                     [&key](const QString &a, const QString &b) { return key(a) < key(b); });
     const int keep = m_logFilesLimit - 1; // the current file counts too
     for (int i = 0; i < rolled.size() - keep; ++i)
         dir.remove(rolled.at(i));

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,36 @@ TEST_F(RollingFile, ClockGoingBackNeverOverwrites)
     EXPECT_EQ(readAll(logDir + QStringLiteral("/quilletlog.2026-01-02")),
               QStringLiteral("[2026-01-02 10:00:00.000] [Info ][main  ] (12  ) b\n"
                              "[2026-01-01 10:00:00.000] [Info ][main  ] (12  ) c\n"));
+}
+
+// A size limit bounds the log within one period: a full file is renamed
+// with the period's suffix and a number, and the files limit removes the
+// oldest, numbers compared as numbers.
+TEST_F(RollingFile, SizeLimitRollsWithinThePeriodAndBoundsTheLog)
+{
+    // Lines of 115 bytes: a file takes 9 of them (1035 bytes) before it is
+    // full.
+    appender.setMaxFileSize(1000);
+    appender.setLogFilesLimit(4);
+    const QString line = QString(60, QLatin1Char('x'));
+    for (int i = 0; i < 150; ++i)
+        log(at(1), QStringLiteral("%1 %2").arg(line).arg(i, 4, 10, QLatin1Char('0')));
+    // 16 full files (no number, then 1 to 15), the three newest kept.
+    EXPECT_EQ(files(),
+              (QStringList{QStringLiteral("quilletlog"), QStringLiteral("quilletlog.2026-01-01.13"),
+                           QStringLiteral("quilletlog.2026-01-01.14"), QStringLiteral("quilletlog.2026-01-01.15")}));
+    for (const QString &name : files())
+        EXPECT_LE(QFileInfo(logDir + QLatin1Char('/') + name).size(), 1035) << name.toStdString();
+    EXPECT_TRUE(readAll(path).contains(QStringLiteral(" 0149\n")));
+    EXPECT_TRUE(readAll(logDir + QStringLiteral("/quilletlog.2026-01-01.15")).contains(QStringLiteral(" 0143\n")));
+
+    // The next period's first line rolls the part-filled file after the full
+    // ones, never before them.
+    log(at(2), QStringLiteral("next day"));
+    EXPECT_EQ(files(),
+              (QStringList{QStringLiteral("quilletlog"), QStringLiteral("quilletlog.2026-01-01.14"),
+                           QStringLiteral("quilletlog.2026-01-01.15"), QStringLiteral("quilletlog.2026-01-01.16")}));
+    EXPECT_TRUE(readAll(logDir + QStringLiteral("/quilletlog.2026-01-01.16")).contains(QStringLiteral(" 0149\n")));
 }
 
 TEST(FileAppenderOpen, UnopenableFileDropsMessagesAndRecovers)

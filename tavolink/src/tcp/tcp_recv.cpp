@@ -42,6 +42,13 @@ int skipPayload(tcp_rua_s &rua, int fd, uint32_t length)
 
 // One round of the receive loop until the connection ends; returns the final
 // state (6, 7 or 8), which is also left in the state field.
+//
+// Only well-formed frames are signs of life: a keepalive frame or a data
+// frame whose message the dispatch took sets the keepalive timer, a stream
+// message sets the media timer. Both time-outs are checked on every pass, not
+// only after a silent second, so that a peer sending bytes that never make a
+// frame (stray bytes, a wrong magic, empty data frames) is dropped like a
+// silent one instead of keeping a session that answers nothing.
 int receiveLoop(tcp_rua_s &rua)
 {
     uint64_t keepaliveTimer = nowMs();
@@ -51,6 +58,22 @@ int receiveLoop(tcp_rua_s &rua)
         rua.state = state;
         return state;
     };
+    // True when a time-out has passed (logged here).
+    auto timedOut = [&]() {
+        const uint64_t now = nowMs();
+        if (now - keepaliveTimer > static_cast<uint64_t>(tcp_client_keepalive_timeout_ms())) {
+            TAV_LOGE(RUA_FMT "keepalive timeout", RUA_ARGS(rua));
+            return true;
+        }
+        const int timeout = rua.media_timeout_ms;
+        if (rua.media_value <= 0) {
+            mediaTimer = now;
+        } else if (timeout >= 0 && now - mediaTimer > static_cast<uint64_t>(timeout)) {
+            TAV_LOGE(RUA_FMT "recv media data timeout", RUA_ARGS(rua));
+            return true;
+        }
+        return false;
+    };
 
     while (rua.state == TAV_CONN_CONNECTED) {
         if (rua.close_requested)
@@ -59,6 +82,8 @@ int receiveLoop(tcp_rua_s &rua)
             TAV_LOGE(RUA_FMT "send failed, connection dropped", RUA_ARGS(rua));
             return end(TAV_CONN_RECV_ERROR);
         }
+        if (timedOut())
+            return end(TAV_CONN_RECV_ERROR);
 
         // Wait for the next frame in short slices so a close request is seen
         // at once rather than at the end of the one-second wait.
@@ -73,21 +98,8 @@ int receiveLoop(tcp_rua_s &rua)
             TAV_LOGE(RUA_FMT "recv ret %d", RUA_ARGS(rua), got);
             return end(TAV_CONN_RECV_ERROR);
         }
-        if (got == 0) {
-            const uint64_t now = nowMs();
-            if (now - keepaliveTimer > static_cast<uint64_t>(tcp_client_keepalive_timeout_ms())) {
-                TAV_LOGE(RUA_FMT "keepalive timeout", RUA_ARGS(rua));
-                return end(TAV_CONN_RECV_ERROR);
-            }
-            const int timeout = rua.media_timeout_ms;
-            if (rua.media_value <= 0) {
-                mediaTimer = now;
-            } else if (timeout >= 0 && now - mediaTimer > static_cast<uint64_t>(timeout)) {
-                TAV_LOGE(RUA_FMT "recv media data timeout", RUA_ARGS(rua));
-                return end(TAV_CONN_RECV_ERROR);
-            }
+        if (got == 0)
             continue;
-        }
         if (got < static_cast<int>(sizeof(frame))) {
             TAV_LOGE(RUA_FMT "recv invalid msg length %d", RUA_ARGS(rua), got);
             continue;
@@ -131,6 +143,8 @@ int receiveLoop(tcp_rua_s &rua)
             }
             rua.recv_buf[static_cast<size_t>(len)] = 0;
             const int cls = tcp_client_dispatch(rua, rua.recv_buf.data(), len);
+            if (cls != TAV_RET_INVALID_MSG)
+                keepaliveTimer = nowMs();
             if (cls < 32)
                 mediaTimer = nowMs();
             break;

@@ -65,6 +65,14 @@ void FakeUploadDevice::setBurnStep(unsigned percent)
     burnStep_ = percent == 0 ? 1 : percent;
 }
 
+void FakeUploadDevice::setBurnStuck(unsigned progress, bool refused)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    burnStuck_ = true;
+    stuckProgress_ = progress;
+    progressRefused_ = refused;
+}
+
 FakeUploadRecord *FakeUploadDevice::current(int session)
 {
     auto it = current_.find(session);
@@ -141,6 +149,13 @@ int FakeUploadDevice::burnProgress(int session, unsigned &progress)
     FakeUploadRecord *r = current(session);
     if (!r || !r->burnStarted || r->ended)
         return kRefused;
+    if (burnStuck_) {
+        if (progressRefused_)
+            return kRefused;
+        r->progress = stuckProgress_;
+        progress = r->progress;
+        return kOk;
+    }
     r->progress = std::min(100u, r->progress + burnStep_);
     progress = r->progress;
     return kOk;

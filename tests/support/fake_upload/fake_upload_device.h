@@ -49,6 +49,9 @@ class FakeUploadDevice
 
     // Burn progress added by each progress query.
     void setBurnStep(unsigned percent);
+    // A burn that never ends: from now on every progress query answers
+    // `progress` (101 lies beyond done), or is refused when `refused`.
+    void setBurnStuck(unsigned progress, bool refused = false);
 
     int start(int session, FakeUploadKind kind, const uint8_t *header, size_t length);
     int startTransfer(int session);
@@ -67,6 +70,9 @@ class FakeUploadDevice
 
     mutable std::mutex mutex_;
     unsigned burnStep_ = 50;
+    bool burnStuck_ = false;
+    unsigned stuckProgress_ = 0;
+    bool progressRefused_ = false;
     std::vector<FakeUploadRecord> records_;
     std::map<int, size_t> current_; // session -> index in records_
     int reboots_ = 0;
