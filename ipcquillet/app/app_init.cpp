@@ -10,6 +10,7 @@
 #include "printer_config.h"
 #include "quihelper.h"
 #include "setup_config.h"
+#include "upload_step_machine.h"
 
 #include "Logger.h"
 #include "RollingFileAppender.h"
@@ -95,6 +96,7 @@ void AppInit::init()
         moveConfigFile(QStringLiteral("./printer.ini"), kPrinterConfigFile);
     }
     loadSetupConfig(kSetupConfigFile);
+    setUploadBurnStallLimitMs(static_cast<uint32_t>(SetupConfig::burnStallLimit) * 1000u);
     for (QString *path : {&SetupConfig::upgradeFilePath, &SetupConfig::configFilePath, &SetupConfig::customFilePath}) {
         if (!fileExists(*path)) {
             path->clear();

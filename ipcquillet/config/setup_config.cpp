@@ -6,6 +6,15 @@
 #include <QSettings>
 #include <QTextCodec>
 
+namespace
+{
+// A real camera's burn reports progress every few seconds; minutes without a
+// change mean it will not finish.
+constexpr int kDefaultBurnStallLimit = 300;
+constexpr int kMinBurnStallLimit = 30;
+constexpr int kMaxBurnStallLimit = 86400;
+} // namespace
+
 int SetupConfig::language = 0;
 int SetupConfig::stream = 0;
 std::atomic<int> SetupConfig::startStream{0};
@@ -24,6 +33,7 @@ std::atomic<int> SetupConfig::syncSystemTime{0};
 int SetupConfig::videoLostTimeout = 1500;
 int SetupConfig::videoQualityHigh = 0;
 int SetupConfig::configVersion = 0;
+int SetupConfig::burnStallLimit = kDefaultBurnStallLimit;
 
 namespace
 {
@@ -63,6 +73,7 @@ void SetupConfig::resetToDefaults()
     videoLostTimeout = 1500;
     videoQualityHigh = 0;
     configVersion = 0;
+    burnStallLimit = kDefaultBurnStallLimit;
 }
 
 void loadSetupConfig(const QString &path)
@@ -97,6 +108,8 @@ void loadSetupConfig(const QString &path)
             qBound(kMinVideoLostTimeout, readInt(settings, "VideoLostTimeout", 1500), kMaxVideoLostTimeout);
         SetupConfig::videoQualityHigh = readInt(settings, "VideoQualityHigh", 0);
         SetupConfig::configVersion = readInt(settings, "ConfigVersion", 0);
+        SetupConfig::burnStallLimit =
+            qBound(kMinBurnStallLimit, readInt(settings, "BurnStallLimit", kDefaultBurnStallLimit), kMaxBurnStallLimit);
         if (SetupConfig::configVersion < 1) {
             // Versions before the first ConfigVersion checked for updates
             // without asking; start with the check off.

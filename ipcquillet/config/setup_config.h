@@ -27,6 +27,9 @@ struct SetupConfig {
     static int videoLostTimeout; // ms, 100..10000, never written
     static int videoQualityHigh; // never written
     static int configVersion;
+    // Seconds a firmware burn may show no progress before the upgrade of that
+    // camera fails; 30..86400, hand-edited, never written.
+    static int burnStallLimit;
 
     // Back to the values before any file was read.
     static void resetToDefaults();

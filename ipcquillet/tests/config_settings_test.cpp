@@ -110,6 +110,31 @@ TEST_F(SettingsFiles, SetupReadTable)
     }
 }
 
+TEST_F(SettingsFiles, BurnStallLimitIsBroughtIntoRange)
+{
+    struct Case {
+        const char *content;
+        int want;
+    };
+    const Case cases[] = {
+        {"[Setup]\n", 300},
+        {"[Setup]\nBurnStallLimit=900\n", 900},
+        {"[Setup]\nBurnStallLimit=5\n", 30},
+        {"[Setup]\nBurnStallLimit=999999999\n", 86400},
+        {"[Setup]\nBurnStallLimit=-1\n", 30},
+        {"[Setup]\nBurnStallLimit=soon\n", 30},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content);
+        SetUp();
+        const QString name = QStringLiteral("./config/burn-%1.ini").arg(index++);
+        ASSERT_TRUE(apptest::writeFile(absoluteConfigPath(name), c.content));
+        loadSetupConfig(name);
+        EXPECT_EQ(SetupConfig::burnStallLimit, c.want);
+    }
+}
+
 TEST_F(SettingsFiles, MissingGroupKeepsMembersButCopiesStream)
 {
     ASSERT_TRUE(apptest::writeFile(setupFile(), "[Printer]\nCopies=3\n"));
@@ -132,7 +157,7 @@ TEST_F(SettingsFiles, FirstStartWritesVersionZeroThenMigrates)
     EXPECT_EQ(written.value(QStringLiteral("AutoCheckUpgrade")).toString(), QStringLiteral("1"));
     EXPECT_EQ(written.value(QStringLiteral("Language")).toString(), QStringLiteral("zh_cn"));
     EXPECT_EQ(written.value(QStringLiteral("ReconnectInterval")).toString(), QStringLiteral("30"));
-    for (const char *never : {"EnableFactoryTest", "VideoLostTimeout", "VideoQualityHigh"}) {
+    for (const char *never : {"EnableFactoryTest", "VideoLostTimeout", "VideoQualityHigh", "BurnStallLimit"}) {
         EXPECT_FALSE(written.contains(QLatin1String(never))) << never;
     }
     written.endGroup();
