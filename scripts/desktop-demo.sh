@@ -37,7 +37,7 @@ FAKE_CAMERA=$BUILD_DIR/tests/support/fake_camera/fake_camera
 FAKE_MERC=$BUILD_DIR/tests/support/fake_camera/fake_merc_camera
 FAKE_LDRP=$BUILD_DIR/tests/support/fake_ldrp/fake_ldrp_device
 CLIPS=$BUILD_DIR/tests/support/fake_camera/demo-clips
-FIRMWARE=$BUILD_DIR/tests/support/fake_camera/demo-firmware/QC-FAKE-4MP.rom
+FIRMWARE=$(realpath -m "$BUILD_DIR/tests/support/fake_camera/demo-firmware/QC-FAKE-4MP.rom")
 needed=("$FAKE_CAMERA" "$FAKE_MERC" "$FAKE_LDRP")
 if [[ $HEADLESS == 1 ]]; then needed+=("$SHOWCASE"); else needed+=("$PROGRAM"); fi
 for program in "${needed[@]}"; do
@@ -180,6 +180,7 @@ else
     done
   fi
   echo
+  echo "== $SECONDS s from the start of the demonstration to the program's end"
   if [[ $status -eq 0 ]]; then
     echo "== passed: every step"
   else

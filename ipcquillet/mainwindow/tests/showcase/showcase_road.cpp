@@ -270,7 +270,7 @@ void ShowcaseRoad::beginOsd()
             tree->setCurrentItem(tree->topLevelItem(OTHER_CMD_SET_OSD));
             pages->setCurrentIndex(OTHER_CMD_SET_OSD);
         }
-        save(form, "3-other-parameters-osd.png");
+        save(form, "3a-other-parameters-osd.png");
     });
     statusTexts_.clear();
     say(QStringLiteral("step 3: Other Parameters, OSD channel name \"%1\", Apply to %2 cameras")
@@ -293,7 +293,12 @@ ShowcaseRoad::Poll ShowcaseRoad::pollOsd()
         if (!journal(sn).contains(osdText_))
             return Poll::Pending;
     }
-    save(window_, "3-osd-applied.png");
+    for (const QString &sn : batch_) {
+        const QString notes = journal(sn);
+        const int at = notes.lastIndexOf(QLatin1Char('\n'), notes.indexOf(osdText_)) + 1;
+        say(QStringLiteral("%1 received: %2").arg(sn, notes.mid(at, notes.indexOf(QLatin1Char('\n'), at) - at)));
+    }
+    save(window_, "3b-osd-applied.png");
     return Poll::Passed;
 }
 
@@ -319,6 +324,16 @@ ShowcaseRoad::Poll ShowcaseRoad::pollUpgrade()
         phase_ = 1;
         return Poll::Pending;
     }
+    // A picture of the batch under way: the first time a row burns.
+    if (phase_ == 1) {
+        for (const QString &sn : batch_) {
+            if (cell(sn, ColumnStatus).contains(QLatin1String("BurnStep"))) {
+                save(window_, "4a-firmware-upgrade-progress.png");
+                phase_ = 2;
+                break;
+            }
+        }
+    }
     for (const QString &sn : batch_) {
         const QString seen = statusTexts_.value(sn).join(QLatin1Char('\n'));
         if (!seen.contains(QLatin1String("BurnFinish")))
@@ -326,9 +341,11 @@ ShowcaseRoad::Poll ShowcaseRoad::pollUpgrade()
         if (!seen.contains(QLatin1String("Uploading")) || !seen.contains(QLatin1String("BurnStep")))
             return failWith(QStringLiteral("%1 showed no progress: %2").arg(sn, seen));
     }
-    if (phase_ == 1) {
-        save(window_, "4-firmware-upgrade.png");
-        phase_ = 2;
+    if (phase_ < 3) {
+        save(window_, "4b-firmware-upgrade-finished.png");
+        for (const QString &sn : batch_)
+            say(QStringLiteral("%1 showed: %2").arg(sn, statusTexts_.value(sn).join(QStringLiteral(", "))));
+        phase_ = 3;
     }
     // The whole image at each camera, and each restarted and back in the table.
     const QString size = QString::number(QFile(options_.firmware).size());
@@ -345,6 +362,12 @@ ShowcaseRoad::Poll ShowcaseRoad::pollUpgrade()
             return failWith(QStringLiteral("%1 noted \"%2\" (image file %3 bytes)").arg(sn, line, size));
         if (!cell(sn, ColumnStatus).startsWith(QLatin1String("ConnectSucceed")))
             return Poll::Pending;
+    }
+    for (const QString &sn : batch_) {
+        const QString notes = journal(sn);
+        const int at = notes.indexOf(QLatin1String("upgrade received "));
+        say(QStringLiteral("%1 noted: %2 (image file %3 bytes), restarted")
+                .arg(sn, notes.mid(at, notes.indexOf(QLatin1Char('\n'), at) - at), size));
     }
     return Poll::Passed;
 }
