@@ -12,6 +12,9 @@ constexpr uint16_t kAudioMessageId = 0x1100;
 constexpr uint16_t kCodecH264 = 0;
 constexpr uint32_t kCodecG711A = 3;
 constexpr int kFrameMs = 40;
+// Media goes to the stream sessions (main and sub stream), which log in on
+// channels 0 and 1; the command session (channel 2) takes none.
+constexpr int kStreamChannels[] = {0, 1};
 // The clips are made at this size (see CMakeLists.txt).
 constexpr uint16_t kWidth = 640;
 constexpr uint16_t kHeight = 360;
@@ -52,12 +55,15 @@ void TavoClipStreamer::run()
         const uint64_t timestamp = sequence * kFrameMs;
         if ((media & 1) != 0) {
             const ClipUnit &unit = video_[sequence % video_.size()];
-            camera_.sendMessage(kVideoMessageId, 0,
-                                videoBody(kCodecH264, kWidth, kHeight, unit.key ? 0 : 1, timestamp, unit.data));
+            const std::string body = videoBody(kCodecH264, kWidth, kHeight, unit.key ? 0 : 1, timestamp, unit.data);
+            for (int channel : kStreamChannels)
+                camera_.sendMessage(kVideoMessageId, 0, body, 0, channel);
         }
-        if ((media & 2) != 0 && !audio_.empty())
-            camera_.sendMessage(kAudioMessageId, 0,
-                                audioBody(kCodecG711A, 8000, 1, timestamp, audio_[sequence % audio_.size()]));
+        if ((media & 2) != 0 && !audio_.empty()) {
+            const std::string body = audioBody(kCodecG711A, 8000, 1, timestamp, audio_[sequence % audio_.size()]);
+            for (int channel : kStreamChannels)
+                camera_.sendMessage(kAudioMessageId, 0, body, 0, channel);
+        }
         ++sequence;
     }
 }

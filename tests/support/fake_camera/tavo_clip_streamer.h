@@ -1,5 +1,5 @@
 #pragma once
-// Streams clips to the clients of a fake TAVO camera in place of its
+// Streams clips to the stream sessions of a fake TAVO camera in place of its
 // placeholder frames: the H.264 access units (and G.711 A-law blocks, when
 // given) in a loop, 25 a second, while the last media control a client sent
 // asks for them. Its thread is started by the constructor and joined by the
