@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "device_registry.h"
 #include "device_table_view.h"
 #include "frm_ipc_quillet.h"
 #include "frm_ipc_quillet_form.h"
@@ -124,12 +125,17 @@ bool ShowcaseRoad::anyRowFailed()
     return false;
 }
 
-bool ShowcaseRoad::statusTextsContain(const QString &text) const
+bool ShowcaseRoad::reconnectedAfter(const QString &sn, const QString &text) const
 {
-    for (const QString &sn : batch_)
-        if (!statusTexts_.value(sn).join(QLatin1Char('\n')).contains(text))
-            return false;
-    return true;
+    const QStringList seen = statusTexts_.value(sn);
+    int at = 0;
+    while (at < seen.size() && !seen[at].contains(text))
+        ++at;
+    bool dropped = false;
+    for (++at; at < seen.size(); ++at)
+        dropped = dropped || !seen[at].startsWith(QLatin1String("ConnectSucceed"));
+    return dropped && !seen.isEmpty() && seen.last().startsWith(QLatin1String("ConnectSucceed")) &&
+           DeviceRegistry::deviceStatus(DeviceRegistry::find(sn)) == ChannelConnected;
 }
 
 void ShowcaseRoad::tick()
@@ -142,7 +148,9 @@ void ShowcaseRoad::tick()
     else
         result = step.poll();
     if (result == Poll::Pending && clock_.elapsed() > options_.waitSeconds * 1000)
-        result = failWith(QStringLiteral("not done within %1 s").arg(options_.waitSeconds));
+        result = failWith(QStringLiteral("not done within %1 s%2%3")
+                              .arg(options_.waitSeconds)
+                              .arg(waiting_.isEmpty() ? QString() : QStringLiteral(": "), waiting_));
     if (result == Poll::Pending)
         return;
     const double seconds = clock_.elapsed() / 1000.0;
@@ -154,6 +162,11 @@ void ShowcaseRoad::tick()
             std::printf("  %-14s %-16s %s\n", qPrintable(model()->index(row, ColumnSerialNumber).data().toString()),
                         qPrintable(model()->index(row, ColumnIpAddress).data().toString()),
                         qPrintable(model()->index(row, ColumnStatus).data().toString()));
+        for (const QString &sn : batch_)
+            std::printf(
+                "  %s showed: %s\n", qPrintable(sn),
+                qPrintable(
+                    statusTexts_.value(sn).mid(qMax(0, statusTexts_.value(sn).size() - 8)).join(QStringLiteral(", "))));
     }
     std::fflush(stdout);
     if (result == Poll::Failed) {
@@ -172,6 +185,7 @@ void ShowcaseRoad::tick()
     }
     phase_ = 0;
     failure_.clear();
+    waiting_.clear();
     clock_.restart();
     steps_[current_].begin();
 }
@@ -234,14 +248,13 @@ ShowcaseRoad::Poll ShowcaseRoad::pollAddressPlan()
         const quint32 value = QUIHelper::ipv4StringToInt(address);
         if (value < options_.start || value >= options_.start + quint32(batch_.size()))
             return Poll::Pending;
-        if (!cell(sn, ColumnStatus).startsWith(QLatin1String("ConnectSucceed")))
+        // The session at the old address ended and one at the new began.
+        if (!reconnectedAfter(sn, QStringLiteral("SetIPSuccess")))
             return Poll::Pending;
         // The camera itself took the address and serves there.
         if (!journal(sn).contains(QStringLiteral("moved %1\n").arg(address)))
             return Poll::Pending;
     }
-    if (!statusTextsContain(QStringLiteral("SetIPSuccess")))
-        return failWith(QStringLiteral("not every row showed SetIPSuccess"));
     save(window_, "2-address-plan.png");
     return Poll::Passed;
 }
@@ -360,7 +373,7 @@ ShowcaseRoad::Poll ShowcaseRoad::pollUpgrade()
         if (words.size() != 8 || words[2] != words[4] || words[5] != QLatin1String("verified") ||
             words[7] != QLatin1String("100"))
             return failWith(QStringLiteral("%1 noted \"%2\" (image file %3 bytes)").arg(sn, line, size));
-        if (!cell(sn, ColumnStatus).startsWith(QLatin1String("ConnectSucceed")))
+        if (!reconnectedAfter(sn, QStringLiteral("BurnFinish")))
             return Poll::Pending;
     }
     for (const QString &sn : batch_) {
@@ -398,17 +411,31 @@ ShowcaseRoad::Poll ShowcaseRoad::pollPreview()
         return Poll::Pending;
     }
     FrmPreview *preview = controller->window();
-    if (preview == nullptr || !preview->isVisible() || !preview->isRunning())
+    waiting_ = QStringLiteral("%1: the preview window %2").arg(previewing_);
+    if (preview == nullptr || !preview->isVisible()) {
+        waiting_ = waiting_.arg(QStringLiteral("did not open"));
         return Poll::Pending;
+    }
+    if (!preview->isRunning() || window_->deviceTable()->currentPreviewSerialNumber() != previewing_) {
+        waiting_ = waiting_.arg(QStringLiteral("shows %1, running %2")
+                                    .arg(window_->deviceTable()->currentPreviewSerialNumber())
+                                    .arg(preview->isRunning()));
+        return Poll::Pending;
+    }
     const QImage grab = preview->form()->QUIWidgetMain->grab().toImage();
-    if (!isPicture(grab))
+    if (!isPicture(grab)) {
+        waiting_ = waiting_.arg(QStringLiteral("runs but shows no picture"));
         return Poll::Pending;
+    }
     if (firstGrab_.isNull()) {
         firstGrab_ = grab;
         return Poll::Pending;
     }
-    if (grab == firstGrab_)
+    if (grab == firstGrab_) {
+        waiting_ = waiting_.arg(QStringLiteral("shows a picture that does not move"));
         return Poll::Pending;
+    }
+    waiting_.clear();
     const QString name = QStringLiteral("5-live-preview-%1.png").arg(previewing_);
     save(preview, name.toLatin1().constData());
     say(QStringLiteral("%1: the picture moves").arg(previewing_));

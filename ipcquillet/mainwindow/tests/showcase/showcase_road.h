@@ -56,8 +56,9 @@ class ShowcaseRoad : public QObject
     void tick();
     Poll failWith(const QString &why);
     bool anyRowFailed();
-    // Every row of the batch showed a status text holding `text`.
-    bool statusTextsContain(const QString &text) const;
+    // The row showed a status holding `text`, then one of a session lost,
+    // and now shows its device connected again.
+    bool reconnectedAfter(const QString &sn, const QString &text) const;
 
     void beginTable() {}
     Poll pollTable();
@@ -79,6 +80,7 @@ class ShowcaseRoad : public QObject
     QElapsedTimer clock_;
     QElapsedTimer sinceStart_;
     QString failure_;
+    QString waiting_; // what the step waits for, told when it times out
     bool passed_ = false;
 
     QStringList batch_;                       // the cameras with a journal
