@@ -67,9 +67,16 @@ build=$root/build
 echo "== [1/4] Debian packages (installs only what is missing; a fresh machine takes a few minutes)"
 scripts/install-deps.sh
 
+# Configured once: the build itself re-runs the configuration when a
+# CMakeLists.txt changed, and configuring again on every run would remake
+# the translations and relink the program each time.
+configure() {
+  [[ -f $build/build.ninja ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+}
+
 if [ "$MODE" = cli ]; then
   echo "== [2/3] building lanprobe, sdkprobe and the simulated devices in $build"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  configure
   cmake --build "$build" -j "$(nproc)" --target lanprobe fake_camera fake_ldrp_device sdkprobe
   echo "== [3/3] demonstration in private network namespaces"
   exec bash "$root/tools/lanprobe/demo.sh" "$build"
@@ -83,7 +90,7 @@ targets=(ipcquillet fake_camera fake_merc_camera fake_ldrp_device)
 [ "$headless" -eq 1 ] && targets+=(ipcquillet_showcase)
 
 echo "== [2/4] building the program and the simulated devices in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 echo "== [3/4] simulated cameras in private network namespaces"
