@@ -125,16 +125,18 @@ bool ShowcaseRoad::anyRowFailed()
     return false;
 }
 
-bool ShowcaseRoad::reconnectedAfter(const QString &sn, const QString &text) const
+bool ShowcaseRoad::reconnected(const QString &sn, const QString &text) const
 {
+    // The texts of one change may come in one update: the session lost can
+    // show with the step's result or before it, but only in this step.
     const QStringList seen = statusTexts_.value(sn);
-    int at = 0;
-    while (at < seen.size() && !seen[at].contains(text))
-        ++at;
+    bool shown = false;
     bool dropped = false;
-    for (++at; at < seen.size(); ++at)
-        dropped = dropped || !seen[at].startsWith(QLatin1String("ConnectSucceed"));
-    return dropped && !seen.isEmpty() && seen.last().startsWith(QLatin1String("ConnectSucceed")) &&
+    for (const QString &status : seen) {
+        shown = shown || status.contains(text);
+        dropped = dropped || !status.startsWith(QLatin1String("ConnectSucceed"));
+    }
+    return shown && dropped && seen.last().startsWith(QLatin1String("ConnectSucceed")) &&
            DeviceRegistry::deviceStatus(DeviceRegistry::find(sn)) == ChannelConnected;
 }
 
@@ -226,6 +228,7 @@ void ShowcaseRoad::beginAddressPlan()
                    batch_.contains(m->index(row, ColumnSerialNumber).data().toString()) ? Qt::Checked : Qt::Unchecked,
                    Qt::CheckStateRole);
     window_->deviceTable()->emitCheckedRowCount();
+    statusTexts_.clear();
     KNetPara &plan = paramTemplate().network;
     plan.mode = 0;
     plan.dhcp = 0;
@@ -249,7 +252,7 @@ ShowcaseRoad::Poll ShowcaseRoad::pollAddressPlan()
         if (value < options_.start || value >= options_.start + quint32(batch_.size()))
             return Poll::Pending;
         // The session at the old address ended and one at the new began.
-        if (!reconnectedAfter(sn, QStringLiteral("SetIPSuccess")))
+        if (!reconnected(sn, QStringLiteral("SetIPSuccess")))
             return Poll::Pending;
         // The camera itself took the address and serves there.
         if (!journal(sn).contains(QStringLiteral("moved %1\n").arg(address)))
@@ -373,7 +376,7 @@ ShowcaseRoad::Poll ShowcaseRoad::pollUpgrade()
         if (words.size() != 8 || words[2] != words[4] || words[5] != QLatin1String("verified") ||
             words[7] != QLatin1String("100"))
             return failWith(QStringLiteral("%1 noted \"%2\" (image file %3 bytes)").arg(sn, line, size));
-        if (!reconnectedAfter(sn, QStringLiteral("BurnFinish")))
+        if (!reconnected(sn, QStringLiteral("BurnFinish")))
             return Poll::Pending;
     }
     for (const QString &sn : batch_) {

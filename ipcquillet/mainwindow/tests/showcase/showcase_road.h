@@ -56,9 +56,9 @@ class ShowcaseRoad : public QObject
     void tick();
     Poll failWith(const QString &why);
     bool anyRowFailed();
-    // The row showed a status holding `text`, then one of a session lost,
-    // and now shows its device connected again.
-    bool reconnectedAfter(const QString &sn, const QString &text) const;
+    // Since the step began the row showed a status holding `text` and one
+    // of a session lost, and now shows its device connected again.
+    bool reconnected(const QString &sn, const QString &text) const;
 
     void beginTable() {}
     Poll pollTable();
