@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QWidget>
@@ -102,8 +103,12 @@ QString ShowcaseRoad::journal(const QString &sn) const
 
 void ShowcaseRoad::save(QWidget *widget, const char *name)
 {
+    // Whole files only, readable by their owner alone: they show the
+    // devices' serial numbers and addresses.
     const QString path = QDir(options_.out).filePath(QString::fromLatin1(name));
-    const bool saved = widget->grab().save(path);
+    QSaveFile file(path);
+    const bool saved = file.open(QIODevice::WriteOnly) && widget->grab().save(&file, "PNG") && file.commit() &&
+                       QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     say(QStringLiteral("%1 %2").arg(saved ? QStringLiteral("saved") : QStringLiteral("could not save"), path));
 }
 
