@@ -20,7 +20,10 @@ add_dependencies(ipcquillet_mainwindow_test gb28181_example_workbook)
 
 # The desktop program with a scripted user (scripts/desktop-demo.sh without a
 # display, and the end-to-end test below).
-add_executable(ipcquillet_showcase ${CMAKE_CURRENT_LIST_DIR}/showcase/showcase_main.cpp)
+add_executable(ipcquillet_showcase
+  ${CMAKE_CURRENT_LIST_DIR}/showcase/showcase_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/showcase/showcase_prompts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/showcase/showcase_road.cpp)
 target_link_libraries(ipcquillet_showcase PRIVATE ipcquillet_core)
 quillet_warnings(ipcquillet_showcase)
 
