@@ -47,18 +47,24 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
 
     // ---- connection, media and talk ----
     // 0 connected; 1 refused (no MERC protocol bit: status 15; library
-    // failure: status from its code); 2 address, user name or password longer
-    // than 31 bytes; 13 SDK not started; 14 connected or connecting already;
-    // 15 the device needs a newer protocol (status 17).
+    // failure: status from its code) or ended by a disconnect during it
+    // (status 14, the new connection closed); 2 address, user name or
+    // password longer than 31 bytes; 13 SDK not started; 14 connected or
+    // connecting already; 15 the device needs a newer protocol (status 17).
+    // Every stream starts off on the new connection.
     KRetError connect(int timeoutSec, int retry) override;
-    // Closes the command connection and forgets its handle; status 14.
+    // Closes the command connection and forgets its handle, or makes a
+    // connect in progress close what it opens; status 14 at once, every
+    // stream off and its queue empty. Never waits for a connect.
     void disconnect() override;
     // False while connected (1) or connecting (16).
     bool isConnectable() override;
     KRetError setHeartbeatParam(unsigned interval, unsigned count) override;
-    // 0 whether or not the device accepted (the stream's enabled flag tells);
-    // 2 a channel or stream outside the device's streams; 3 no command
-    // handle; 13; 14 the stream is already in that state.
+    // On: 0 started; 17 the device is at its stream limit, 11 any other
+    // refusal (the stream stays off either way). Off: 0 also when the device
+    // refuses the stop, as the stream is off here and its frames are no
+    // longer queued. 2 a channel or stream outside the device's streams;
+    // 3 no command handle; 13; 14 the stream is already in that state.
     KRetError enableMediaTransmit(int channel, int stream, bool enable) override;
     KRetError requestVideoIFrame(int channel, int stream) override;
     // 16 when another client holds the talk channel.
@@ -127,7 +133,9 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     // Playback of a time range: 14 when the channel plays already, 17 when
     // the device refuses, 2 for a channel outside the device's channels.
     KRetError vodStart(unsigned channel, const VodStartPara &para) override;
-    // Download of a time range; a second start on the channel restarts it.
+    // Download of a time range. A running download, on this channel or
+    // another, is stopped first (11, nothing started, when the device
+    // refuses to stop it), so a second start restarts it.
     KRetError vodDownloadStart(unsigned channel, const VodDownloadPara &para) override;
     KRetError vodStop(unsigned channel) override;
     KRetError vodPause(unsigned channel) override;
@@ -159,6 +167,14 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     void handleVodQuery(unsigned channel, unsigned requestId, const unsigned char *text, unsigned length);
 
   private:
+    // Stores `status` unless a disconnect or a later connect has come since
+    // connect attempt `attempt` began; false when one has.
+    bool finishAttempt(uint64_t attempt, KChannelStatus status);
+    // Every stream off (under the device mutex), and every stream queue
+    // emptied (takes the device mutex itself).
+    void disableLiveStreamsLocked();
+    void emptyLiveQueues();
+
     KRetError importFile(int fileKind, const std::function<void(int, KImportFileStep, unsigned)> &progress);
     using SettingCall = int (*)(void *handle, uint8_t channel, const char *body, uint32_t length);
     using QueryCall = int (*)(void *handle, uint8_t channel, char *reply, uint32_t *length);
@@ -217,6 +233,12 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     // Starts a playback (download false) or download on a channel.
     KRetError startVodSession(bool download, unsigned channel, const char *buildFailText, const char *failText,
                               const BodyBuilder &build);
+    // Stops the download running on `channel` (merc_vod_download_stop with
+    // the download id) and drops its queue; 11 when the device refuses, and
+    // the download stays as it is.
+    KRetError stopDownload(void *handle, unsigned channel);
+    // Stops the running download of any channel first, if there is one.
+    KRetError endRunningDownload(void *handle);
     // The guard, then a call for the current playback with a body.
     KRetError vodSessionSetting(const char *buildFailText, const char *failText, unsigned channel,
                                 const BodyBuilder &build,
@@ -231,6 +253,19 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     bool createVodQryMonthReqLog(unsigned channel, const VodQueryMonth &query);
     bool waitVodQryMonthResult(unsigned channel, uint32_t requestId, int timeoutMs, int &days);
     void releaseVodQryMonthReqLog(unsigned channel, uint32_t requestId);
+
+    // merc_connect with the storing of the handle it returns, and the
+    // matching of a connection report to the command handle, run under this
+    // lock one at a time: a report that arrives before merc_connect has
+    // returned waits for the handle instead of matching nothing. Taken
+    // before `mutex`, never inside it. libmerc calls back without a lock of
+    // its own and merc_connect waits for no callback; merc_disconnect does
+    // wait for a running callback, so it is never called under this lock.
+    std::mutex sessionSetupMutex_;
+    // Counts connect attempts and disconnects (device mutex): a connect
+    // whose attempt is no longer the latest when merc_connect returns was
+    // overtaken by a disconnect and closes what it opened.
+    uint64_t connectAttempt_ = 0;
 
     // Channels of the per-channel tables, fixed at construction.
     std::size_t vodChannels = 0;

@@ -290,3 +290,44 @@ TEST_F(MercVodTest, StopWhileAReaderWaits)
     EXPECT_TRUE(playResult == RetSuccess || playResult == RetTimeout || playResult == RetInvalidParam) << playResult;
     EXPECT_TRUE(dlResult == RetTimeout || dlResult == RetInvalidParam) << dlResult;
 }
+
+TEST_F(MercVodTest, ADownloadStartEndsTheRunningDownloadFirst)
+{
+    connectDevice();
+    ASSERT_EQ(device_.vodDownloadStart(0, download()), RetSuccess);
+    int32_t previous = sessionIds(*fake_, wire::CmdVodDownloadStart).back();
+    unsigned previousChannel = 0;
+    // The same channel again, then another: the device keeps one download.
+    for (unsigned channel : {0u, 1u}) {
+        SCOPED_TRACE(channel);
+        fake_->clearReceived();
+        ASSERT_EQ(device_.vodDownloadStart(channel, download()), RetSuccess);
+        const auto got = fake_->received();
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_EQ(got[0].command, wire::CmdVodDownloadStop);
+        EXPECT_EQ(got[0].arg1, previous) << "the running download is stopped first";
+        EXPECT_EQ(got[0].channel, previousChannel);
+        EXPECT_EQ(got[1].command, wire::CmdVodDownloadStart);
+        EXPECT_NE(got[1].arg1, previous);
+        previous = got[1].arg1;
+        previousChannel = channel;
+    }
+    FrameBuffer b;
+    EXPECT_EQ(device_.vodReadDLFrame(0, b.header(), b.bytes.size(), 50), RetInvalidParam) << "channel 0 ended";
+    fake_->sendVodFrame(1, static_cast<uint32_t>(previous), videoFrame(0, {1, 2, 3}));
+    ASSERT_EQ(device_.vodReadDLFrame(1, b.header(), b.bytes.size(), 2000), RetSuccess);
+    EXPECT_EQ(b.payload(), (std::vector<uint8_t>{1, 2, 3}));
+
+    // A running download the device will not stop stays, and no second
+    // one is started on top of it.
+    FakeMercDevice::Script refused;
+    refused.result = 101;
+    fake_->script(wire::CmdVodDownloadStop, refused);
+    fake_->clearReceived();
+    EXPECT_EQ(device_.vodDownloadStart(0, download()), RetDeviceError);
+    EXPECT_TRUE(sessionIds(*fake_, wire::CmdVodDownloadStart).empty());
+    fake_->sendVodFrame(1, static_cast<uint32_t>(previous), videoFrame(0, {4}));
+    EXPECT_EQ(device_.vodReadDLFrame(1, b.header(), b.bytes.size(), 2000), RetSuccess);
+    fake_->script(wire::CmdVodDownloadStop, {});
+    EXPECT_EQ(device_.vodDownloadStop(1), RetSuccess);
+}
