@@ -19,7 +19,8 @@
 // stream flags and the alarm functions; `vodLock` guards the playback and
 // download slots, the pending searches and the download descriptions. Neither
 // is held across a libmerc call, while a reader waits or while an alarm
-// function runs.
+// function runs. The session set-up lock (sessionSetupMutex_) is held across
+// merc_connect only, and by a connection report while it is matched.
 
 #include <cstddef>
 #include <atomic>
@@ -34,12 +35,16 @@
 #include <QDateTime>
 #include <QList>
 
-#include "device_operations_unsupported.h"
+#include "device_request_operations.h"
 #include "lan_device_abstract.h"
 #include "protocol_operations.h"
 #include "stream_frame_queue.h"
 
-class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, public MercDeviceOperations
+// Derives from LanDeviceAbstract itself, not from a base that answers every
+// operation with 15: each pure operation of DeviceAbstract is declared in
+// this class, so one added there later fails the build until the MERC device
+// answers it.
+class MERCDeviceImpl : public LanDeviceAbstract, public MercDeviceOperations
 {
   public:
     MERCDeviceImpl(int channelCount, int streamCount);
@@ -75,47 +80,15 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     void onConnectResult(void *handle, KChannelStatus status) override;
 
     // ---- requests on the command connection ----
-    KRetError rebootDevice(int channel) override;
-    KRetError resetDevice(int channel, int mode) override;
-    KRetError clearCustomData() override;
-    KRetError getDeviceTime(QDateTime &time) override;
-    KRetError syncDeviceTime() override;
-    KRetError setVideoEncoder(const KVideoPara &para) override;
-    KRetError setVideoQualityHigh(const KVideoQualityHigh &para) override;
-    KRetError setAudioEncoder(const KAudioPara &para) override;
-    KRetError setVideoOSD(const KOSDPara &para) override;
-    KRetError setQWT(const KQwtPara &para) override;
-    KRetError setLamp(const KLampPara &para) override;
-    KRetError setVideoColor(const KImagePara &para) override;
-    KRetError setDefaultUser(const KAccountPara &para) override;
-    KRetError setSystem(const KSystemPara &para) override;
-    KRetError setSystemMaintenance(const KSystemMaintenance &para) override;
-    KRetError setGB28181(const KGB28181Para &para) override;
-    // Commands 0..19; any other value answers 2 and sends nothing.
-    KRetError ptzControl(int channel, KPtzCommand command, int speed, int presetId) override;
-    KRetError getStorageDiskInfo(KStorageDisk &disk) override;
-    KRetError formatStorageDisk(const std::function<void(int)> &progress) override;
-    KRetError factoryTestMic() override;
-    KRetError factoryTestSpeaker() override;
-    KRetError factoryTestIRCut(int on) override;
-    KRetError factoryTestLamp(KLampType lamp) override;
-    // The MERC protocol has no alarm-port test: 15, nothing sent.
-    KRetError factoryTestAlarmIn() override;
-    KRetError factoryTestAlarmOut() override;
-    KRetError getFactoryTestWifiSignal(KWifiData &wifi) override;
-    KRetError factoryTestMultiSensor() override;
-    KRetError getFactoryTest4gSignal(K4GSignal &signal) override;
-
-    // ---- firmware upgrade and file import ----
-    // Block until the run ends, reporting each step on this thread: 0 done,
-    // 1 failed, 2 an image shorter than its header says or no checked file
-    // to import, 3 no command connection, 11 (upgrade on firmware below
-    // V01.12.55) the longer heartbeat refused, 13 SDK not started.
-    KRetError importConfigFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override;
-    KRetError importCustomFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override;
-    KRetError upgradeFirmware(const QByteArray &image,
-                              const std::function<void(KUpgradeFirmwareStep, unsigned)> &progress,
-                              int channel) override;
+    // ptzControl takes commands 0..19; any other value answers 2 and sends
+    // nothing. The MERC protocol has no alarm-port test:
+    // factoryTestAlarmIn and factoryTestAlarmOut answer 15, nothing sent.
+    // Firmware upgrade and file import block until the run ends, reporting
+    // each step on this thread: 0 done, 1 failed, 2 an image shorter than
+    // its header says or no checked file to import, 3 no command
+    // connection, 11 (upgrade on firmware below V01.12.55) the longer
+    // heartbeat refused, 13 SDK not started.
+    CAMWIRE_DEVICE_REQUEST_OPERATIONS
 
     // ---- operations of MERC devices only ----
     // 15 when the reply lacks "DeviceModel2" (`info` untouched).
@@ -132,6 +105,12 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     KRetError vodQueryMonth(unsigned channel, const VodQueryMonth &query, int &days, int timeoutMs) override;
     // Playback of a time range: 14 when the channel plays already, 17 when
     // the device refuses, 2 for a channel outside the device's channels.
+    // One playback id is kept for all channels, and the pause, resume, seek,
+    // speed and stop calls send it whatever channel they name: a caller must
+    // not start a playback on a second channel while one plays on another
+    // (vodStop the first one first). Otherwise the first playback's frames
+    // are dropped as of an unknown session and its controls reach the new
+    // one's id on the wrong channel.
     KRetError vodStart(unsigned channel, const VodStartPara &para) override;
     // Download of a time range. A running download, on this channel or
     // another, is stopped first (11, nothing started, when the device
@@ -270,6 +249,8 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     // Channels of the per-channel tables, fixed at construction.
     std::size_t vodChannels = 0;
     std::atomic<uint32_t> vodSessionCounter{0};
+    // The running playback's id and the running download's id, each one
+    // for the whole device (see vodStart).
     std::atomic<uint32_t> vodSessionId{0};
     std::atomic<uint32_t> vodDLSessionId{0};
     mutable std::mutex vodLock;
