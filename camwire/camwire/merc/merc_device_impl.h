@@ -240,6 +240,9 @@ class MERCDeviceImpl : public LanDeviceAbstract, public MercDeviceOperations
     // before `mutex`, never inside it. libmerc calls back without a lock of
     // its own and merc_connect waits for no callback; merc_disconnect does
     // wait for a running callback, so it is never called under this lock.
+    // A report of an older connection that arrives during a connect also
+    // waits, so closing that older connection then lasts until merc_connect
+    // returns (at most the connect's time-out).
     std::mutex sessionSetupMutex_;
     // Counts connect attempts and disconnects (device mutex): a connect
     // whose attempt is no longer the latest when merc_connect returns was
