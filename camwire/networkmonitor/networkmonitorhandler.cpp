@@ -291,105 +291,103 @@ void NetworkMonitorHandler::changePass(bool immediately)
     }
 }
 
-void NetworkMonitorHandler::onLdrpStartBC(bool immediately)
+void NetworkMonitorHandler::startNowOrRetry(bool immediately, QTimer *timer, void (NetworkMonitorHandler::*pass)())
 {
     if (immediately)
-        onLdrpStartBCTimeout();
-    else if (ldrpTimer && !ldrpTimer->isActive())
-        ldrpTimer->start();
+        (this->*pass)();
+    else if (timer && !timer->isActive())
+        timer->start();
+}
+
+void NetworkMonitorHandler::stopRetries(QTimer *timer)
+{
+    if (timer && timer->isActive())
+        timer->stop();
+}
+
+void NetworkMonitorHandler::startOnPendingAdapters(int maskBit, bool AdapterState::*started, QTimer *timer,
+                                                   const AdapterStart &start)
+{
+    bool allDone = true;
+    {
+        std::lock_guard<std::mutex> service(serviceMutex());
+        const QHash<QString, AdapterState> entries = adapterStates();
+        const int mask = searchMask;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            const AdapterState &entry = it.value();
+            if (!entry.present || !(mask & maskBit) || entry.*started)
+                continue;
+            // An adapter without a usable address yet, or a start that
+            // failed, is tried again on the next tick.
+            if (!isIPAddressValid(entry.adapter) || !start(it.key(), entry))
+                allDone = false;
+        }
+    }
+    if (!timer)
+        return;
+    if (allDone)
+        timer->stop();
+    else if (!timer->isActive())
+        timer->start();
+}
+
+void NetworkMonitorHandler::onLdrpStartBC(bool immediately)
+{
+    startNowOrRetry(immediately, ldrpTimer.data(), &NetworkMonitorHandler::onLdrpStartBCTimeout);
 }
 
 void NetworkMonitorHandler::onLdrpStopBC()
 {
-    if (ldrpTimer && ldrpTimer->isActive())
-        ldrpTimer->stop();
+    stopRetries(ldrpTimer.data());
 }
 
 void NetworkMonitorHandler::onLdrpStartBCTimeout()
 {
-    bool allDone = true;
-    {
-        std::lock_guard<std::mutex> service(serviceMutex());
-        const QHash<QString, AdapterState> entries = adapterStates();
-        const int mask = searchMask;
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            const AdapterState &entry = it.value();
-            if (!entry.present || !(mask & kMaskBroadcast) || entry.broadcastStarted)
-                continue;
-            if (!isIPAddressValid(entry.adapter)) {
-                allDone = false;
-                continue;
-            }
-            const QByteArray iface = it.key().toUtf8();
-            CW_LOG_INFO("(nwmnthd)v2 start bc %s : [%s]", iface.constData(), qUtf8Printable(entry.adapter.description));
-            const int result = merc_ldrp_start(MER_LDRP_TYPE_BROADCAST, iface.constData());
-            if (isResultStarted(result)) {
-                setField(it.key(), &AdapterState::broadcastStarted, true);
-            } else {
-                CW_LOG_ERROR("(nwmnthd)v2 start bc err %d", result);
-                allDone = false;
-            }
-        }
-    }
-    if (!ldrpTimer)
-        return;
-    if (allDone)
-        ldrpTimer->stop();
-    else if (!ldrpTimer->isActive())
-        ldrpTimer->start();
+    startOnPendingAdapters(kMaskBroadcast, &AdapterState::broadcastStarted, ldrpTimer.data(),
+                           [](const QString &name, const AdapterState &entry) {
+                               const QByteArray iface = name.toUtf8();
+                               CW_LOG_INFO("(nwmnthd)v2 start bc %s : [%s]", iface.constData(),
+                                           qUtf8Printable(entry.adapter.description));
+                               const int result = merc_ldrp_start(MER_LDRP_TYPE_BROADCAST, iface.constData());
+                               if (!isResultStarted(result)) {
+                                   CW_LOG_ERROR("(nwmnthd)v2 start bc err %d", result);
+                                   return false;
+                               }
+                               setField(name, &AdapterState::broadcastStarted, true);
+                               return true;
+                           });
 }
 
 void NetworkMonitorHandler::onStartOnvif(bool immediately)
 {
-    if (immediately)
-        onStartOnvifTimeout();
-    else if (onvifTimer && !onvifTimer->isActive())
-        onvifTimer->start();
+    startNowOrRetry(immediately, onvifTimer.data(), &NetworkMonitorHandler::onStartOnvifTimeout);
 }
 
 void NetworkMonitorHandler::onStopOnvif()
 {
-    if (onvifTimer && onvifTimer->isActive())
-        onvifTimer->stop();
+    stopRetries(onvifTimer.data());
 }
 
 void NetworkMonitorHandler::onStartOnvifTimeout()
 {
-    bool allDone = true;
-    {
-        std::lock_guard<std::mutex> service(serviceMutex());
-        const QHash<QString, AdapterState> entries = adapterStates();
-        const int mask = searchMask;
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            const AdapterState &entry = it.value();
-            if (!entry.present || !(mask & kMaskOnvif) || entry.onvifStarted)
-                continue;
-            if (!isIPAddressValid(entry.adapter)) {
-                allDone = false;
-                continue;
-            }
-            QStringList handed;
-            for (const auto &address : entry.adapter.addresses) {
-                if (handed.contains(address.first))
-                    continue;
-                handed.append(address.first);
-                QMetaObject::invokeMethod(OnvifManager::Instance(), "doAddLocalIP", Qt::QueuedConnection,
-                                          Q_ARG(QString, address.first));
-            }
-            std::lock_guard<std::mutex> lock(tableMutex());
-            auto found = table().find(it.key());
-            if (found != table().end()) {
-                found->onvifAddresses.append(handed);
-                found->onvifStarted = true;
-            }
-        }
-    }
-    if (!onvifTimer)
-        return;
-    if (allDone)
-        onvifTimer->stop();
-    else if (!onvifTimer->isActive())
-        onvifTimer->start();
+    startOnPendingAdapters(kMaskOnvif, &AdapterState::onvifStarted, onvifTimer.data(),
+                           [](const QString &name, const AdapterState &entry) {
+                               QStringList handed;
+                               for (const auto &address : entry.adapter.addresses) {
+                                   if (handed.contains(address.first))
+                                       continue;
+                                   handed.append(address.first);
+                                   QMetaObject::invokeMethod(OnvifManager::Instance(), "doAddLocalIP",
+                                                             Qt::QueuedConnection, Q_ARG(QString, address.first));
+                               }
+                               std::lock_guard<std::mutex> lock(tableMutex());
+                               auto found = table().find(name);
+                               if (found != table().end()) {
+                                   found->onvifAddresses.append(handed);
+                                   found->onvifStarted = true;
+                               }
+                               return true;
+                           });
 }
 
 bool NetworkMonitorHandler::isIPAddressValid(const NetAdapter &adapter)

@@ -7,6 +7,7 @@
 // addresses to the ONVIF discovery), and stops them when the adapter goes.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include <QHash>
@@ -77,6 +78,17 @@ class CAMWIRE_EXPORT NetworkMonitorHandler : public QObject
     // (the table is then left as it is).
     static bool updateNetworkConnections();
     void changePass(bool immediately);
+
+    // The broadcast service and the ONVIF discovery start on each adapter
+    // the same way, retried by a timer of their own until every adapter has
+    // them. `start` begins one on an adapter (with the service lock held)
+    // and answers whether it did.
+    using AdapterStart = std::function<bool(const QString &name, const AdapterState &entry)>;
+    void startNowOrRetry(bool immediately, QTimer *timer, void (NetworkMonitorHandler::*pass)());
+    static void stopRetries(QTimer *timer);
+    // One pass: every present adapter in the search mask `maskBit` whose
+    // `started` flag is still false; the timer stops once none is left.
+    void startOnPendingAdapters(int maskBit, bool AdapterState::*started, QTimer *timer, const AdapterStart &start);
 
     QThread thread;
     std::atomic<int> searchMask{kMaskSniffer};

@@ -5,6 +5,7 @@ if(TARGET fake_merc AND TARGET merc)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_device_fixture.h
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_connect_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/merc/merc_session_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_operations_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_media_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/merc/merc_vod_test.cpp

@@ -1,6 +1,7 @@
 // The MERC command connection: connect, disconnect, the connection reports
 // of libmerc and the heartbeat setting. The handle and the status change only
-// under the device mutex, never across a libmerc call.
+// under the device mutex, never across a libmerc call; merc_connect and the
+// matching of a report to the handle run under the session set-up lock.
 
 #include "merc_device_impl.h"
 
@@ -78,6 +79,7 @@ KRetError MERCDeviceImpl::connect(int timeoutSec, int)
     }
 
     void *staleHandle = nullptr;
+    uint64_t attempt = 0;
     {
         std::lock_guard<std::mutex> locker(mutex);
         if (connectStatus == ChannelConnected || connectStatus == ChannelConnecting) {
@@ -89,6 +91,7 @@ KRetError MERCDeviceImpl::connect(int timeoutSec, int)
         staleHandle = connectHandle;
         connectHandle = nullptr;
         connectStatus = ChannelConnecting;
+        attempt = ++connectAttempt_;
     }
     // A connection the device or the network ended keeps its handle until
     // now; closing it frees what libmerc still holds for it.
@@ -98,7 +101,7 @@ KRetError MERCDeviceImpl::connect(int timeoutSec, int)
     if (record.MERPVersion > sdk->getMERPVersion()) {
         std::memset(param.password, 0, sizeof param.password);
         CW_LOG_ERROR("(mcdvipl) not support version: 0x%x", static_cast<unsigned>(record.MERPVersion));
-        setConnectStatus(ChannelCannotStart);
+        finishAttempt(attempt, ChannelCannotStart);
         return RetUnsupported;
     }
 
@@ -115,20 +118,42 @@ KRetError MERCDeviceImpl::connect(int timeoutSec, int)
     param.user_data = KNetSdkImpl::userContextFor(deviceId());
 
     merc_handle_t handle = nullptr;
-    const int result = merc_connect(&param, &handle);
-    std::memset(param.password, 0, sizeof param.password);
+    int result = MERC_RET_FAILED;
+    bool superseded = false;
+    {
+        // A report of the new connection can arrive before merc_connect has
+        // returned its handle; it waits here until the handle is stored and
+        // then finds it.
+        std::lock_guard<std::mutex> setup(sessionSetupMutex_);
+        result = merc_connect(&param, &handle);
+        std::memset(param.password, 0, sizeof param.password);
+        if (result == MERC_RET_OK) {
+            CW_LOG_DEBUG("(mcdvipl) connect %s succuess!", qUtf8Printable(ip));
+            // Streams start off on a new connection: nothing of an earlier
+            // one stays enabled or queued.
+            emptyLiveQueues();
+            std::lock_guard<std::mutex> locker(mutex);
+            superseded = connectAttempt_ != attempt;
+            if (!superseded) {
+                disableLiveStreamsLocked();
+                connectHandle = handle;
+                connectStatus = ChannelConnected;
+            }
+        }
+    }
     if (result != MERC_RET_OK) {
         CW_LOG_ERROR("(mcdvipl) connect %s err %d", qUtf8Printable(ip), result);
         KChannelStatus status = ChannelCannotStart;
         TypeHelper::transformV2(result, status);
-        setConnectStatus(status);
+        finishAttempt(attempt, status);
         return RetFailed;
     }
-    CW_LOG_DEBUG("(mcdvipl) connect %s succuess!", qUtf8Printable(ip));
-    {
-        std::lock_guard<std::mutex> locker(mutex);
-        connectHandle = handle;
-        connectStatus = ChannelConnected;
+    if (superseded) {
+        // A disconnect came while the connection was being made: it wins,
+        // and the status it set stays.
+        CW_LOG_INFO("(mcdvipl) connect %s ended by a disconnect", qUtf8Printable(ip));
+        merc_disconnect(handle);
+        return RetFailed;
     }
     if (sdk->isSyncTimeOnConnect()) {
         const KRetError synced = syncDeviceTime();
@@ -136,6 +161,28 @@ KRetError MERCDeviceImpl::connect(int timeoutSec, int)
             CW_LOG_ERROR("(mcdvipl) sync sys time err %d", static_cast<int>(synced));
     }
     return RetSuccess;
+}
+
+bool MERCDeviceImpl::finishAttempt(uint64_t attempt, KChannelStatus status)
+{
+    std::lock_guard<std::mutex> locker(mutex);
+    if (connectAttempt_ != attempt)
+        return false;
+    connectStatus = status;
+    return true;
+}
+
+void MERCDeviceImpl::disableLiveStreamsLocked()
+{
+    for (StreamSlot &slot : streamSlots)
+        slot.enabled = false;
+}
+
+void MERCDeviceImpl::emptyLiveQueues()
+{
+    const int count = getStreamSlotCount();
+    for (int index = 0; index < count; ++index)
+        resetStreamBuf(index);
 }
 
 void MERCDeviceImpl::disconnect()
@@ -148,15 +195,22 @@ void MERCDeviceImpl::disconnect()
     void *handle = nullptr;
     {
         // The handle is forgotten at once, so no later request can reach a
-        // connection that is closing or closed.
+        // connection that is closing or closed. A connect still waiting for
+        // libmerc sees its attempt superseded and closes what it opens.
         std::lock_guard<std::mutex> locker(mutex);
         handle = connectHandle;
-        if (handle == nullptr)
+        if (handle == nullptr && connectStatus != ChannelConnecting)
             return;
         connectHandle = nullptr;
         connectStatus = ChannelDisconnected;
+        ++connectAttempt_;
+        // libmerc reports nothing for a disconnect asked for, so the
+        // streams end here.
+        disableLiveStreamsLocked();
     }
-    merc_disconnect(handle);
+    emptyLiveQueues();
+    if (handle != nullptr)
+        merc_disconnect(handle);
 }
 
 void MERCDeviceImpl::onConnectResult(void *handle, KChannelStatus status)
@@ -165,14 +219,18 @@ void MERCDeviceImpl::onConnectResult(void *handle, KChannelStatus status)
     CW_LOG_INFO("(mcdvipl) notify %s connect state(%d) change", qUtf8Printable(ip), static_cast<int>(status));
     bool commandHandle = false;
     {
+        // Waits for a connect in progress, which stores the handle this
+        // report may belong to.
+        std::lock_guard<std::mutex> setup(sessionSetupMutex_);
         std::lock_guard<std::mutex> locker(mutex);
         commandHandle = handle != nullptr && handle == connectHandle;
         if (commandHandle) {
-            for (StreamSlot &slot : streamSlots)
-                slot.enabled = false;
+            disableLiveStreamsLocked();
             connectStatus = status;
         }
     }
+    if (commandHandle)
+        emptyLiveQueues();
     if (!commandHandle) {
         CW_LOG_WARNING("(mcdvipl) con relt [%p : %s] [status: %d]", handle, qUtf8Printable(ip),
                        static_cast<int>(status));

@@ -5,7 +5,7 @@
 #include <mutex>
 
 MERCDeviceImpl::MERCDeviceImpl(int channelCount, int streamCount)
-    : DeviceOperationsUnsupported<LanDeviceAbstract>(channelCount, streamCount)
+    : LanDeviceAbstract(channelCount, streamCount)
 {
     // One entry per channel; the base has already cut an oversized count.
     const int channels = this->channelCount > 0 ? this->channelCount : 0;

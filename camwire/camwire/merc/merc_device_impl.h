@@ -19,7 +19,8 @@
 // stream flags and the alarm functions; `vodLock` guards the playback and
 // download slots, the pending searches and the download descriptions. Neither
 // is held across a libmerc call, while a reader waits or while an alarm
-// function runs.
+// function runs. The session set-up lock (sessionSetupMutex_) is held across
+// merc_connect only, and by a connection report while it is matched.
 
 #include <cstddef>
 #include <atomic>
@@ -34,12 +35,16 @@
 #include <QDateTime>
 #include <QList>
 
-#include "device_operations_unsupported.h"
+#include "device_request_operations.h"
 #include "lan_device_abstract.h"
 #include "protocol_operations.h"
 #include "stream_frame_queue.h"
 
-class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, public MercDeviceOperations
+// Derives from LanDeviceAbstract itself, not from a base that answers every
+// operation with 15: each pure operation of DeviceAbstract is declared in
+// this class, so one added there later fails the build until the MERC device
+// answers it.
+class MERCDeviceImpl : public LanDeviceAbstract, public MercDeviceOperations
 {
   public:
     MERCDeviceImpl(int channelCount, int streamCount);
@@ -47,18 +52,24 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
 
     // ---- connection, media and talk ----
     // 0 connected; 1 refused (no MERC protocol bit: status 15; library
-    // failure: status from its code); 2 address, user name or password longer
-    // than 31 bytes; 13 SDK not started; 14 connected or connecting already;
-    // 15 the device needs a newer protocol (status 17).
+    // failure: status from its code) or ended by a disconnect during it
+    // (status 14, the new connection closed); 2 address, user name or
+    // password longer than 31 bytes; 13 SDK not started; 14 connected or
+    // connecting already; 15 the device needs a newer protocol (status 17).
+    // Every stream starts off on the new connection.
     KRetError connect(int timeoutSec, int retry) override;
-    // Closes the command connection and forgets its handle; status 14.
+    // Closes the command connection and forgets its handle, or makes a
+    // connect in progress close what it opens; status 14 at once, every
+    // stream off and its queue empty. Never waits for a connect.
     void disconnect() override;
     // False while connected (1) or connecting (16).
     bool isConnectable() override;
     KRetError setHeartbeatParam(unsigned interval, unsigned count) override;
-    // 0 whether or not the device accepted (the stream's enabled flag tells);
-    // 2 a channel or stream outside the device's streams; 3 no command
-    // handle; 13; 14 the stream is already in that state.
+    // On: 0 started; 17 the device is at its stream limit, 11 any other
+    // refusal (the stream stays off either way). Off: 0 also when the device
+    // refuses the stop, as the stream is off here and its frames are no
+    // longer queued. 2 a channel or stream outside the device's streams;
+    // 3 no command handle; 13; 14 the stream is already in that state.
     KRetError enableMediaTransmit(int channel, int stream, bool enable) override;
     KRetError requestVideoIFrame(int channel, int stream) override;
     // 16 when another client holds the talk channel.
@@ -69,47 +80,15 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     void onConnectResult(void *handle, KChannelStatus status) override;
 
     // ---- requests on the command connection ----
-    KRetError rebootDevice(int channel) override;
-    KRetError resetDevice(int channel, int mode) override;
-    KRetError clearCustomData() override;
-    KRetError getDeviceTime(QDateTime &time) override;
-    KRetError syncDeviceTime() override;
-    KRetError setVideoEncoder(const KVideoPara &para) override;
-    KRetError setVideoQualityHigh(const KVideoQualityHigh &para) override;
-    KRetError setAudioEncoder(const KAudioPara &para) override;
-    KRetError setVideoOSD(const KOSDPara &para) override;
-    KRetError setQWT(const KQwtPara &para) override;
-    KRetError setLamp(const KLampPara &para) override;
-    KRetError setVideoColor(const KImagePara &para) override;
-    KRetError setDefaultUser(const KAccountPara &para) override;
-    KRetError setSystem(const KSystemPara &para) override;
-    KRetError setSystemMaintenance(const KSystemMaintenance &para) override;
-    KRetError setGB28181(const KGB28181Para &para) override;
-    // Commands 0..19; any other value answers 2 and sends nothing.
-    KRetError ptzControl(int channel, KPtzCommand command, int speed, int presetId) override;
-    KRetError getStorageDiskInfo(KStorageDisk &disk) override;
-    KRetError formatStorageDisk(const std::function<void(int)> &progress) override;
-    KRetError factoryTestMic() override;
-    KRetError factoryTestSpeaker() override;
-    KRetError factoryTestIRCut(int on) override;
-    KRetError factoryTestLamp(KLampType lamp) override;
-    // The MERC protocol has no alarm-port test: 15, nothing sent.
-    KRetError factoryTestAlarmIn() override;
-    KRetError factoryTestAlarmOut() override;
-    KRetError getFactoryTestWifiSignal(KWifiData &wifi) override;
-    KRetError factoryTestMultiSensor() override;
-    KRetError getFactoryTest4gSignal(K4GSignal &signal) override;
-
-    // ---- firmware upgrade and file import ----
-    // Block until the run ends, reporting each step on this thread: 0 done,
-    // 1 failed, 2 an image shorter than its header says or no checked file
-    // to import, 3 no command connection, 11 (upgrade on firmware below
-    // V01.12.55) the longer heartbeat refused, 13 SDK not started.
-    KRetError importConfigFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override;
-    KRetError importCustomFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override;
-    KRetError upgradeFirmware(const QByteArray &image,
-                              const std::function<void(KUpgradeFirmwareStep, unsigned)> &progress,
-                              int channel) override;
+    // ptzControl takes commands 0..19; any other value answers 2 and sends
+    // nothing. The MERC protocol has no alarm-port test:
+    // factoryTestAlarmIn and factoryTestAlarmOut answer 15, nothing sent.
+    // Firmware upgrade and file import block until the run ends, reporting
+    // each step on this thread: 0 done, 1 failed, 2 an image shorter than
+    // its header says or no checked file to import, 3 no command
+    // connection, 11 (upgrade on firmware below V01.12.55) the longer
+    // heartbeat refused, 13 SDK not started.
+    CAMWIRE_DEVICE_REQUEST_OPERATIONS
 
     // ---- operations of MERC devices only ----
     // 15 when the reply lacks "DeviceModel2" (`info` untouched).
@@ -126,8 +105,16 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     KRetError vodQueryMonth(unsigned channel, const VodQueryMonth &query, int &days, int timeoutMs) override;
     // Playback of a time range: 14 when the channel plays already, 17 when
     // the device refuses, 2 for a channel outside the device's channels.
+    // One playback id is kept for all channels, and the pause, resume, seek,
+    // speed and stop calls send it whatever channel they name: a caller must
+    // not start a playback on a second channel while one plays on another
+    // (vodStop the first one first). Otherwise the first playback's frames
+    // are dropped as of an unknown session and its controls reach the new
+    // one's id on the wrong channel.
     KRetError vodStart(unsigned channel, const VodStartPara &para) override;
-    // Download of a time range; a second start on the channel restarts it.
+    // Download of a time range. A running download, on this channel or
+    // another, is stopped first (11, nothing started, when the device
+    // refuses to stop it), so a second start restarts it.
     KRetError vodDownloadStart(unsigned channel, const VodDownloadPara &para) override;
     KRetError vodStop(unsigned channel) override;
     KRetError vodPause(unsigned channel) override;
@@ -159,6 +146,14 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     void handleVodQuery(unsigned channel, unsigned requestId, const unsigned char *text, unsigned length);
 
   private:
+    // Stores `status` unless a disconnect or a later connect has come since
+    // connect attempt `attempt` began; false when one has.
+    bool finishAttempt(uint64_t attempt, KChannelStatus status);
+    // Every stream off (under the device mutex), and every stream queue
+    // emptied (takes the device mutex itself).
+    void disableLiveStreamsLocked();
+    void emptyLiveQueues();
+
     KRetError importFile(int fileKind, const std::function<void(int, KImportFileStep, unsigned)> &progress);
     using SettingCall = int (*)(void *handle, uint8_t channel, const char *body, uint32_t length);
     using QueryCall = int (*)(void *handle, uint8_t channel, char *reply, uint32_t *length);
@@ -217,6 +212,12 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     // Starts a playback (download false) or download on a channel.
     KRetError startVodSession(bool download, unsigned channel, const char *buildFailText, const char *failText,
                               const BodyBuilder &build);
+    // Stops the download running on `channel` (merc_vod_download_stop with
+    // the download id) and drops its queue; 11 when the device refuses, and
+    // the download stays as it is.
+    KRetError stopDownload(void *handle, unsigned channel);
+    // Stops the running download of any channel first, if there is one.
+    KRetError endRunningDownload(void *handle);
     // The guard, then a call for the current playback with a body.
     KRetError vodSessionSetting(const char *buildFailText, const char *failText, unsigned channel,
                                 const BodyBuilder &build,
@@ -232,9 +233,27 @@ class MERCDeviceImpl : public DeviceOperationsUnsupported<LanDeviceAbstract>, pu
     bool waitVodQryMonthResult(unsigned channel, uint32_t requestId, int timeoutMs, int &days);
     void releaseVodQryMonthReqLog(unsigned channel, uint32_t requestId);
 
+    // merc_connect with the storing of the handle it returns, and the
+    // matching of a connection report to the command handle, run under this
+    // lock one at a time: a report that arrives before merc_connect has
+    // returned waits for the handle instead of matching nothing. Taken
+    // before `mutex`, never inside it. libmerc calls back without a lock of
+    // its own and merc_connect waits for no callback; merc_disconnect does
+    // wait for a running callback, so it is never called under this lock.
+    // A report of an older connection that arrives during a connect also
+    // waits, so closing that older connection then lasts until merc_connect
+    // returns (at most the connect's time-out).
+    std::mutex sessionSetupMutex_;
+    // Counts connect attempts and disconnects (device mutex): a connect
+    // whose attempt is no longer the latest when merc_connect returns was
+    // overtaken by a disconnect and closes what it opened.
+    uint64_t connectAttempt_ = 0;
+
     // Channels of the per-channel tables, fixed at construction.
     std::size_t vodChannels = 0;
     std::atomic<uint32_t> vodSessionCounter{0};
+    // The running playback's id and the running download's id, each one
+    // for the whole device (see vodStart).
     std::atomic<uint32_t> vodSessionId{0};
     std::atomic<uint32_t> vodDLSessionId{0};
     mutable std::mutex vodLock;

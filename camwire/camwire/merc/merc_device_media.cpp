@@ -43,6 +43,7 @@ KRetError MERCDeviceImpl::enableMediaTransmit(int channel, int stream, bool enab
         slot.enabled = enable;
     }
     bool nowEnabled = enable;
+    KRetError answer = RetSuccess;
     if (enable) {
         CW_LOG_DEBUG("(mcdvipl) live start [%s:%d]", qUtf8Printable(ip), stream);
         const int result = merc_live_start(handle, static_cast<uint8_t>(channel), static_cast<uint8_t>(stream));
@@ -50,6 +51,9 @@ KRetError MERCDeviceImpl::enableMediaTransmit(int channel, int stream, bool enab
             setStreamEnabled(static_cast<int>(index), false);
             nowEnabled = false;
             CW_LOG_ERROR("(mcdvipl) live start [%s:%d] err %d", qUtf8Printable(ip), stream, result);
+            // The caller tells the user why the picture stays black: a
+            // camera at its stream limit is a state of its own.
+            answer = result == MERC_RET_REFUSED ? RetRefused : RetDeviceError;
         }
     } else {
         CW_LOG_DEBUG("(mcdvipl) live stop [%s:%d]", qUtf8Printable(ip), stream);
@@ -59,7 +63,7 @@ KRetError MERCDeviceImpl::enableMediaTransmit(int channel, int stream, bool enab
     }
     if (!nowEnabled)
         resetStreamBuf(static_cast<int>(index));
-    return RetSuccess;
+    return answer;
 }
 
 KRetError MERCDeviceImpl::requestVideoIFrame(int channel, int stream)

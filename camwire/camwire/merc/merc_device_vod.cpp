@@ -43,6 +43,13 @@ KRetError MERCDeviceImpl::startVodSession(bool download, unsigned channel, const
     const KRetError ready = guardAndBuild(handle, buildFailText, build, body, static_cast<int>(sizeof body), length);
     if (ready != RetSuccess)
         return ready;
+    if (download) {
+        // The device keeps one download id: a download left running would
+        // go on sending frames that no queue takes.
+        const KRetError ended = endRunningDownload(handle);
+        if (ended != RetSuccess)
+            return ended;
+    }
 
     std::shared_ptr<StreamFrameQueue> queue;
     {
@@ -146,6 +153,11 @@ KRetError MERCDeviceImpl::vodDownloadStop(unsigned channel)
     const KRetError guard = requestGuard(handle);
     if (guard != RetSuccess)
         return guard;
+    return stopDownload(handle, channel);
+}
+
+KRetError MERCDeviceImpl::stopDownload(void *handle, unsigned channel)
+{
     const int result = merc_vod_download_stop(handle, static_cast<uint8_t>(channel), vodDLSessionId.load());
     if (result != MERC_RET_OK) {
         // The device goes on sending: the download stays as it is.
@@ -157,6 +169,20 @@ KRetError MERCDeviceImpl::vodDownloadStop(unsigned channel)
     vodDLSlots[channel].queue.reset();
     vodDLSlots[channel].started = false;
     return RetSuccess;
+}
+
+KRetError MERCDeviceImpl::endRunningDownload(void *handle)
+{
+    unsigned running = 0;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> locker(vodLock);
+        for (std::size_t channel = 0; channel < vodDLSlots.size() && !found; ++channel) {
+            found = vodDLSlots[channel].started;
+            running = static_cast<unsigned>(channel);
+        }
+    }
+    return found ? stopDownload(handle, running) : RetSuccess;
 }
 
 KRetError MERCDeviceImpl::vodPause(unsigned channel)

@@ -48,30 +48,104 @@ bool frameReadable(const tav_audio_frame_s &frame)
     return frame.len == 0 || frame.data != nullptr;
 }
 
-// The common guard of the libmerc device callbacks other than connect.
-QSharedPointer<DeviceAbstract> mercDevice(void *userData)
-{
-    if (!sdk()->isInited())
-        return {};
-    QSharedPointer<DeviceAbstract> dev = lookup(userData);
-    if (!dev) {
-        CW_LOG_WARNING("(kntsdkipl)userdata=%p not exist", userData);
-        return {};
-    }
-    return dev;
-}
-
-// The common guard of the TAVO device callbacks other than connect.
-QSharedPointer<DeviceAbstract> tavoDevice(void *userContext)
+// The common guard of the device callbacks other than connect: the SDK is
+// up and the user context names a registered device. `contextName` is the
+// name the library's own callbacks give the context, for the log line.
+QSharedPointer<DeviceAbstract> registeredDevice(void *userContext, const char *contextName)
 {
     if (!sdk()->isInited())
         return {};
     QSharedPointer<DeviceAbstract> dev = lookup(userContext);
     if (!dev) {
-        CW_LOG_WARNING("(kntsdkipl)prv_data=%p not exist", userContext);
+        CW_LOG_WARNING("(kntsdkipl)%s=%p not exist", contextName, userContext);
         return {};
     }
     return dev;
+}
+
+QSharedPointer<DeviceAbstract> mercDevice(void *userData)
+{
+    return registeredDevice(userData, "userdata");
+}
+
+QSharedPointer<DeviceAbstract> tavoDevice(void *userContext)
+{
+    return registeredDevice(userContext, "prv_data");
+}
+
+// A connection report of either library: `convert` turns the library's
+// code into a channel status once the device is found.
+void reportConnection(void *handle, int code, void *userContext, const char *contextName,
+                      KChannelStatus (*convert)(const int &, KChannelStatus &))
+{
+    if (!sdk()->isInited())
+        return;
+    QSharedPointer<DeviceAbstract> dev = lookup(userContext);
+    if (!dev) {
+        CW_LOG_WARNING("(kntsdkipl)%s=%p (%d) not exist", contextName, userContext, code);
+        return;
+    }
+    KChannelStatus status = ChannelInit;
+    convert(code, status);
+    dev->onConnectResult(handle, status);
+}
+
+void convertTavo(const tav_video_frame_s &in, KVideoFrame &out)
+{
+    TypeHelper::transformVideo(in, out);
+}
+
+void convertTavo(const tav_audio_frame_s &in, KAudioFrame &out)
+{
+    TypeHelper::transformAudio(in, out);
+}
+
+// A tavolink media frame into the stream of the session it came on.
+template <typename TavFrame, typename Frame>
+void deliverTavoFrame(void *session, TavFrame *frame, void *userContext,
+                      void (DeviceAbstract::*deliver)(void *, int, int, Frame *))
+{
+    QSharedPointer<DeviceAbstract> dev = tavoDevice(userContext);
+    if (!dev)
+        return;
+    if (frame == nullptr || !frameReadable(*frame)) {
+        CW_LOG_ERROR("(kntsdkipl)frame=%p, prv_data=%p, dev=%p", static_cast<void *>(frame), userContext,
+                     static_cast<void *>(dev.data()));
+        return;
+    }
+    Frame converted;
+    convertTavo(*frame, converted);
+    (dev.data()->*deliver)(session, -1, -1, &converted);
+}
+
+// A readable libmerc frame, live or recorded, handed on by its type: the
+// stream description as text, audio and video converted; other types are
+// dropped.
+template <typename OnDescription, typename OnAudio, typename OnVideo>
+void byMercFrameType(const mer_frame_s &frame, OnDescription onDescription, OnAudio onAudio, OnVideo onVideo)
+{
+    switch (frame.type) {
+    case MER_FRAME_STREAM_INFO:
+        onDescription(reinterpret_cast<const char *>(frame.data), frame.length);
+        break;
+    case MER_FRAME_AUDIO: {
+        KAudioFrame audio;
+        TypeHelper::transformV2(frame, audio);
+        onAudio(&audio);
+        break;
+    }
+    case MER_FRAME_VIDEO_KEY:
+    case MER_FRAME_VIDEO_P:
+    case MER_FRAME_VIDEO_B:
+    case MER_FRAME_VIDEO_OTHER: {
+        KVideoFrame video;
+        TypeHelper::transformV2(frame, video);
+        onVideo(&video);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -80,46 +154,17 @@ QSharedPointer<DeviceAbstract> tavoDevice(void *userContext)
 
 void TAVO_CONNECT_CALLBACK(void *session, int state, void *userContext)
 {
-    if (!sdk()->isInited())
-        return;
-    QSharedPointer<DeviceAbstract> dev = lookup(userContext);
-    if (!dev) {
-        CW_LOG_WARNING("(kntsdkipl)prv_da=%p (%d) not exist", userContext, state);
-        return;
-    }
-    KChannelStatus status = ChannelInit;
-    TypeHelper::transform(state, status);
-    dev->onConnectResult(session, status);
+    reportConnection(session, state, userContext, "prv_da", &TypeHelper::transform);
 }
 
 void TAVO_LIVE_VIDEO_CALLBACK(void *session, tav_video_frame_s *frame, void *userContext)
 {
-    QSharedPointer<DeviceAbstract> dev = tavoDevice(userContext);
-    if (!dev)
-        return;
-    if (frame == nullptr || !frameReadable(*frame)) {
-        CW_LOG_ERROR("(kntsdkipl)frame=%p, prv_data=%p, dev=%p", static_cast<void *>(frame), userContext,
-                     static_cast<void *>(dev.data()));
-        return;
-    }
-    KVideoFrame video;
-    TypeHelper::transformVideo(*frame, video);
-    dev->onLiveVideoData(session, -1, -1, &video);
+    deliverTavoFrame(session, frame, userContext, &DeviceAbstract::onLiveVideoData);
 }
 
 void TAVO_LIVE_AUDIO_CALLBACK(void *session, tav_audio_frame_s *frame, void *userContext)
 {
-    QSharedPointer<DeviceAbstract> dev = tavoDevice(userContext);
-    if (!dev)
-        return;
-    if (frame == nullptr || !frameReadable(*frame)) {
-        CW_LOG_ERROR("(kntsdkipl)frame=%p, prv_data=%p, dev=%p", static_cast<void *>(frame), userContext,
-                     static_cast<void *>(dev.data()));
-        return;
-    }
-    KAudioFrame audio;
-    TypeHelper::transformAudio(*frame, audio);
-    dev->onLiveAudioData(session, -1, -1, &audio);
+    deliverTavoFrame(session, frame, userContext, &DeviceAbstract::onLiveAudioData);
 }
 
 void TAVO_LIVE_ENCODE_CALLBACK(void *session, char *body, int length, void *userContext)
@@ -163,16 +208,7 @@ void TAVO_LAN_SEARCH_CALLBACK(tav_lan_srv_e kind, char *body, int length, void *
 
 void merc_connect_status_callback(merc_handle_t handle, int code, void *userData)
 {
-    if (!sdk()->isInited())
-        return;
-    QSharedPointer<DeviceAbstract> dev = lookup(userData);
-    if (!dev) {
-        CW_LOG_WARNING("(kntsdkipl)userdata=%p (%d) not exist", userData, code);
-        return;
-    }
-    KChannelStatus status = ChannelInit;
-    TypeHelper::transformV2(code, status);
-    dev->onConnectResult(handle, status);
+    reportConnection(handle, code, userData, "userdata", &TypeHelper::transformV2);
 }
 
 void merc_live_data_callback(merc_handle_t handle, uint8_t channel, uint8_t stream, mer_frame_s *frame, void *userData)
@@ -185,28 +221,10 @@ void merc_live_data_callback(merc_handle_t handle, uint8_t channel, uint8_t stre
                      static_cast<void *>(dev.data()));
         return;
     }
-    switch (frame->type) {
-    case MER_FRAME_STREAM_INFO:
-        routeMercLiveSdp(dev, channel, stream, reinterpret_cast<const char *>(frame->data), frame->length);
-        break;
-    case MER_FRAME_AUDIO: {
-        KAudioFrame audio;
-        TypeHelper::transformV2(*frame, audio);
-        dev->onLiveAudioData(handle, channel, &audio);
-        break;
-    }
-    case MER_FRAME_VIDEO_KEY:
-    case MER_FRAME_VIDEO_P:
-    case MER_FRAME_VIDEO_B:
-    case MER_FRAME_VIDEO_OTHER: {
-        KVideoFrame video;
-        TypeHelper::transformV2(*frame, video);
-        dev->onLiveVideoData(handle, channel, stream, &video);
-        break;
-    }
-    default:
-        break;
-    }
+    byMercFrameType(
+        *frame, [&](const char *text, int length) { routeMercLiveSdp(dev, channel, stream, text, length); },
+        [&](KAudioFrame *audio) { dev->onLiveAudioData(handle, channel, audio); },
+        [&](KVideoFrame *video) { dev->onLiveVideoData(handle, channel, stream, video); });
 }
 
 void merc_vod_query_callback(merc_handle_t, uint8_t channel, uint32_t requestId, const char *json, uint32_t length,
@@ -233,28 +251,10 @@ void merc_vod_data_callback(merc_handle_t, uint8_t channel, uint32_t playbackId,
         CW_LOG_ERROR("(kntsdkipl)userdata=%p, dev=%p", userData, static_cast<void *>(dev.data()));
         return;
     }
-    switch (frame->type) {
-    case MER_FRAME_STREAM_INFO:
-        routeMercVodSdp(dev, channel, playbackId, reinterpret_cast<const char *>(frame->data), frame->length);
-        break;
-    case MER_FRAME_AUDIO: {
-        KAudioFrame audio;
-        TypeHelper::transformV2(*frame, audio);
-        routeMercVodAudio(dev, channel, playbackId, &audio);
-        break;
-    }
-    case MER_FRAME_VIDEO_KEY:
-    case MER_FRAME_VIDEO_P:
-    case MER_FRAME_VIDEO_B:
-    case MER_FRAME_VIDEO_OTHER: {
-        KVideoFrame video;
-        TypeHelper::transformV2(*frame, video);
-        routeMercVodVideo(dev, channel, playbackId, &video);
-        break;
-    }
-    default:
-        break;
-    }
+    byMercFrameType(
+        *frame, [&](const char *text, int length) { routeMercVodSdp(dev, channel, playbackId, text, length); },
+        [&](KAudioFrame *audio) { routeMercVodAudio(dev, channel, playbackId, audio); },
+        [&](KVideoFrame *video) { routeMercVodVideo(dev, channel, playbackId, video); });
 }
 
 void merc_alarm_callback(merc_handle_t, uint8_t channel, const char *json, uint32_t length, void *userData)

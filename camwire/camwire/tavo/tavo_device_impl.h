@@ -24,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+#include "device_request_operations.h"
 #include "lan_device_abstract.h"
 #include "protocol_operations.h"
 
@@ -73,48 +74,16 @@ class CAMWIRE_EXPORT TAVODeviceImpl : public LanDeviceAbstract, public TavoStrea
     KRetError sendTalkData(int channel, char *data, int length) override;
 
     // ---- requests on the command session: 0, 3, 9, 10, 11, 13 ----
-    KRetError rebootDevice(int channel) override;
-    // mode 0 simple recovery, any other full recovery
-    KRetError resetDevice(int channel, int mode) override;
-    KRetError clearCustomData() override;
-    KRetError syncDeviceTime() override;
-    KRetError setVideoEncoder(const KVideoPara &para) override;
-    KRetError setAudioEncoder(const KAudioPara &para) override;
-    KRetError setVideoOSD(const KOSDPara &para) override;
-    KRetError setQWT(const KQwtPara &para) override;
-    KRetError setLamp(const KLampPara &para) override;
-    KRetError setVideoColor(const KImagePara &para) override;
-    KRetError setDefaultUser(const KAccountPara &para) override;
-    KRetError setSystem(const KSystemPara &para) override;
-    // Commands 0 to 19; any other answers 2 and sends nothing.
-    KRetError ptzControl(int channel, KPtzCommand command, int speed, int presetId) override;
-    KRetError getStorageDiskInfo(KStorageDisk &disk) override;
-    KRetError formatStorageDisk(const std::function<void(int)> &progress) override;
-    KRetError factoryTestMic() override;
-    KRetError factoryTestSpeaker() override;
-    KRetError factoryTestIRCut(int on) override;
-    KRetError factoryTestLamp(KLampType lamp) override;
-    KRetError factoryTestAlarmIn() override;
-    KRetError factoryTestAlarmOut() override;
-    KRetError getFactoryTestWifiSignal(KWifiData &wifi) override;
-    KRetError factoryTestMultiSensor() override;
-    KRetError getFactoryTest4gSignal(K4GSignal &signal) override;
-
-    // ---- answered at once, nothing sent ----
-    KRetError getDeviceTime(QDateTime &time) override;                       // 15
-    KRetError setVideoQualityHigh(const KVideoQualityHigh &para) override;   // 0
-    KRetError setSystemMaintenance(const KSystemMaintenance &para) override; // 0
-    KRetError setGB28181(const KGB28181Para &para) override;                 // 15
-
-    // ---- firmware upgrade and file import (tavo_device_upgrade.cpp) ----
-    // Block until the run ends, reporting each step on this thread: 0 done,
-    // 1 failed, 2 an image shorter than its header says or no checked file
-    // to import, 3 no command session, 13 SDK not started.
-    KRetError importConfigFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override;
-    KRetError importCustomFile(const std::function<void(int, KImportFileStep, unsigned)> &progress) override;
-    KRetError upgradeFirmware(const QByteArray &image,
-                              const std::function<void(KUpgradeFirmwareStep, unsigned)> &progress,
-                              int channel) override;
+    // resetDevice: mode 0 simple recovery, any other full recovery.
+    // ptzControl: commands 0 to 19; any other answers 2 and sends nothing.
+    // Answered at once, nothing sent: getDeviceTime 15, setVideoQualityHigh
+    // 0, setSystemMaintenance 0, setGB28181 15
+    // (tavo_device_answered_at_once.cpp).
+    // Firmware upgrade and file import (tavo_device_upgrade.cpp) block until
+    // the run ends, reporting each step on this thread: 0 done, 1 failed, 2
+    // an image shorter than its header says or no checked file to import, 3
+    // no command session, 13 SDK not started.
+    CAMWIRE_DEVICE_REQUEST_OPERATIONS
 
   private:
     KRetError importFile(int fileKind, const std::function<void(int, KImportFileStep, unsigned)> &progress);

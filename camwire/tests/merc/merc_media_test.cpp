@@ -38,28 +38,39 @@ TEST_F(MercDeviceTest, SwitchingLiveMedia)
     EXPECT_EQ(device_.enableMediaTransmit(0, 1, false), RetSuccess);
     EXPECT_EQ(device_.enableMediaTransmit(0, 1, false), RetNothingToDo) << "off twice";
 
-    // A start the device refuses answers 0 and leaves the stream off.
-    FakeMercDevice::Script refused;
-    refused.result = 101;
-    fake_->script(wire::CmdLiveStart, refused);
-    LogCapture log;
-    EXPECT_EQ(device_.enableMediaTransmit(0, 0, true), RetSuccess);
-    EXPECT_TRUE(log.contains(QStringLiteral("live start [127.0.0.1:0] err 101"))) << qPrintable(log.joined());
-    FakeMercDevice::Frame frame;
-    frame.payload = {1, 2, 3};
-    fake_->sendLiveFrame(0, 0, frame);
-    FrameBuffer buffer;
-    EXPECT_EQ(device_.readFrame(0, 0, buffer.header(), buffer.bytes.size(), 300), RetTimeout)
-        << "frames of a stream that is off are not queued";
+    // A start the device refuses leaves the stream off and says why: the
+    // device's stream limit (115) is 17, any other refusal 11.
     const auto liveStarts = [this] {
         int n = 0;
         for (const auto &r : fake_->received())
             n += r.command == wire::CmdLiveStart ? 1 : 0;
         return n;
     };
-    const int before = liveStarts();
-    EXPECT_EQ(device_.enableMediaTransmit(0, 0, true), RetSuccess) << "the flag is off again, not 14";
-    EXPECT_EQ(liveStarts(), before + 1) << "so a new start is tried";
+    struct Refusal {
+        int code;
+        KRetError result;
+    };
+    for (const Refusal &r : {Refusal{MERC_RET_REFUSED, RetRefused}, Refusal{101, RetDeviceError}}) {
+        SCOPED_TRACE(r.code);
+        FakeMercDevice::Script refused;
+        refused.result = r.code;
+        fake_->script(wire::CmdLiveStart, refused);
+        LogCapture log;
+        EXPECT_EQ(device_.enableMediaTransmit(0, 0, true), r.result);
+        EXPECT_TRUE(log.contains(QStringLiteral("live start [127.0.0.1:0] err %1").arg(r.code)))
+            << qPrintable(log.joined());
+        FakeMercDevice::Frame frame;
+        frame.payload = {1, 2, 3};
+        fake_->sendLiveFrame(0, 0, frame);
+        FrameBuffer buffer;
+        EXPECT_EQ(device_.readFrame(0, 0, buffer.header(), buffer.bytes.size(), 300), RetTimeout)
+            << "frames of a stream that is off are not queued";
+        const int before = liveStarts();
+        EXPECT_EQ(device_.enableMediaTransmit(0, 0, true), r.result) << "the flag is off again, not 14";
+        EXPECT_EQ(liveStarts(), before + 1) << "so a new start is tried";
+    }
+    fake_->script(wire::CmdLiveStart, {});
+    EXPECT_EQ(device_.enableMediaTransmit(0, 0, true), RetSuccess);
 
     struct BadStream {
         int channel, stream;

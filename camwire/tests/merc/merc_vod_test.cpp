@@ -2,7 +2,7 @@
 // with their session reaching the right queue, the end marker, and stops
 // while readers wait.
 
-#include <atomic>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,16 +268,34 @@ TEST_F(MercVodTest, StopWhileAReaderWaits)
     ASSERT_EQ(device_.vodStart(0, playback()), RetSuccess);
     ASSERT_EQ(device_.vodDownloadStart(0, download()), RetSuccess);
     const uint32_t id = static_cast<uint32_t>(sessionIds(*fake_, wire::CmdVodStart).back());
-    std::atomic<int> playResult{-1};
-    std::atomic<int> dlResult{-1};
-    std::thread reader([&] {
-        FrameBuffer b;
-        playResult = device_.vodReadFrame(0, b.header(), b.bytes.size(), 500);
-    });
-    std::thread dlReader([&] {
-        FrameBuffer b;
-        dlResult = device_.vodReadDLFrame(0, b.header(), b.bytes.size(), 500);
-    });
+    // A reader reads until its queue is gone. Before the stop it gets whole
+    // frames or waits out its time-out; a reader that got its queue before
+    // the stop keeps it until its wait ends, and the next read after the
+    // stop finds none (2). Anything else, or no end, is a fault.
+    struct Reading {
+        std::vector<int> results;
+        bool intact = true;
+    };
+    const auto readUntilGone = [this](bool download, Reading &reading) {
+        for (int i = 0; i < 200; ++i) {
+            FrameBuffer b;
+            const KRetError r = download ? device_.vodReadDLFrame(0, b.header(), b.bytes.size(), 50)
+                                         : device_.vodReadFrame(0, b.header(), b.bytes.size(), 50);
+            reading.results.push_back(r);
+            if (r == RetSuccess) {
+                const std::vector<uint8_t> payload = b.payload();
+                reading.intact =
+                    reading.intact && payload.size() == 512 &&
+                    std::all_of(payload.begin(), payload.end(), [&payload](uint8_t v) { return v == payload.front(); });
+            } else if (r != RetTimeout) {
+                return;
+            }
+        }
+    };
+    Reading play;
+    Reading dl;
+    std::thread reader([&] { readUntilGone(false, play); });
+    std::thread dlReader([&] { readUntilGone(true, dl); });
     // Frames keep coming while the queues go away under the readers.
     for (int i = 0; i < 20; ++i)
         fake_->sendVodFrame(0, id, videoFrame(1, std::vector<uint8_t>(512, uint8_t(i))));
@@ -285,8 +303,55 @@ TEST_F(MercVodTest, StopWhileAReaderWaits)
     EXPECT_EQ(device_.vodDownloadStop(0), RetSuccess);
     reader.join();
     dlReader.join();
-    // A reader that got its queue before the stop keeps it until its wait
-    // ends; one that comes after finds none (2).
-    EXPECT_TRUE(playResult == RetSuccess || playResult == RetTimeout || playResult == RetInvalidParam) << playResult;
-    EXPECT_TRUE(dlResult == RetTimeout || dlResult == RetInvalidParam) << dlResult;
+    for (const Reading *reading : {&play, &dl}) {
+        SCOPED_TRACE(reading == &play ? "playback" : "download");
+        ASSERT_FALSE(reading->results.empty());
+        EXPECT_EQ(reading->results.back(), RetInvalidParam) << "the stop ends the reading";
+        for (std::size_t i = 0; i + 1 < reading->results.size(); ++i)
+            EXPECT_TRUE(reading->results[i] == RetSuccess || reading->results[i] == RetTimeout) << reading->results[i];
+        EXPECT_TRUE(reading->intact);
+    }
+    for (int r : dl.results)
+        EXPECT_NE(r, RetSuccess) << "no playback frame reaches the download queue";
+}
+
+TEST_F(MercVodTest, ADownloadStartEndsTheRunningDownloadFirst)
+{
+    connectDevice();
+    ASSERT_EQ(device_.vodDownloadStart(0, download()), RetSuccess);
+    int32_t previous = sessionIds(*fake_, wire::CmdVodDownloadStart).back();
+    unsigned previousChannel = 0;
+    // The same channel again, then another: the device keeps one download.
+    for (unsigned channel : {0u, 1u}) {
+        SCOPED_TRACE(channel);
+        fake_->clearReceived();
+        ASSERT_EQ(device_.vodDownloadStart(channel, download()), RetSuccess);
+        const auto got = fake_->received();
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_EQ(got[0].command, wire::CmdVodDownloadStop);
+        EXPECT_EQ(got[0].arg1, previous) << "the running download is stopped first";
+        EXPECT_EQ(got[0].channel, previousChannel);
+        EXPECT_EQ(got[1].command, wire::CmdVodDownloadStart);
+        EXPECT_NE(got[1].arg1, previous);
+        previous = got[1].arg1;
+        previousChannel = channel;
+    }
+    FrameBuffer b;
+    EXPECT_EQ(device_.vodReadDLFrame(0, b.header(), b.bytes.size(), 50), RetInvalidParam) << "channel 0 ended";
+    fake_->sendVodFrame(1, static_cast<uint32_t>(previous), videoFrame(0, {1, 2, 3}));
+    ASSERT_EQ(device_.vodReadDLFrame(1, b.header(), b.bytes.size(), 2000), RetSuccess);
+    EXPECT_EQ(b.payload(), (std::vector<uint8_t>{1, 2, 3}));
+
+    // A running download the device will not stop stays, and no second
+    // one is started on top of it.
+    FakeMercDevice::Script refused;
+    refused.result = 101;
+    fake_->script(wire::CmdVodDownloadStop, refused);
+    fake_->clearReceived();
+    EXPECT_EQ(device_.vodDownloadStart(0, download()), RetDeviceError);
+    EXPECT_TRUE(sessionIds(*fake_, wire::CmdVodDownloadStart).empty());
+    fake_->sendVodFrame(1, static_cast<uint32_t>(previous), videoFrame(0, {4}));
+    EXPECT_EQ(device_.vodReadDLFrame(1, b.header(), b.bytes.size(), 2000), RetSuccess);
+    fake_->script(wire::CmdVodDownloadStop, {});
+    EXPECT_EQ(device_.vodDownloadStop(1), RetSuccess);
 }

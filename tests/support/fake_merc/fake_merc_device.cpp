@@ -276,8 +276,16 @@ bool FakeMercDevice::handle(Session &session, uint8_t type, uint32_t requestId, 
             }
             changed_.notify_all();
         }
+        waitWhileLoginsHeld();
         reply(session, type, requestId, 0, result, {});
-        return result == 100;
+        if (result != 100)
+            return false;
+        if (options_.statusAfterLogin != 0) {
+            std::vector<uint8_t> status;
+            wire::putU32(status, uint32_t(options_.statusAfterLogin));
+            sendOn(session, message(uint8_t(wire::MsgType::Status), 0, 0, 0, 0, status));
+        }
+        return !options_.closeAfterLogin;
     }
     case wire::MsgType::Heartbeat:
         if (answerHeartbeats_)
@@ -393,6 +401,21 @@ void FakeMercDevice::reply(Session &session, uint8_t type, uint32_t requestId, u
     const auto bytes = message(type, wire::kFlagReply, requestId, channel, result, body);
     std::lock_guard<std::mutex> lock(session.sendMutex);
     sendAllBytes(session.fd, bytes.data(), bytes.size());
+}
+
+void FakeMercDevice::holdLoginAnswers(bool hold)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdLogins_ = hold;
+    changed_.notify_all();
+}
+
+void FakeMercDevice::waitWhileLoginsHeld()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    // stop() does not signal: the flag is looked at every poll period.
+    while (holdLogins_ && !stopping_)
+        changed_.wait_for(lock, std::chrono::milliseconds(kPollMs));
 }
 
 void FakeMercDevice::waitInterruptible(int ms) const

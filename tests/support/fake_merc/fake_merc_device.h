@@ -52,6 +52,12 @@ class FakeMercDevice
         // Upgrade and import chunks are kept in received() with their
         // bytes; false keeps them without (long uploads in benchmarks).
         bool keepUploadChunks = true;
+        // Sent on a session right after the answer that accepts its log-in,
+        // before any request: a status message with this code (0: none),
+        // then, when set, the end of the connection. A client then gets
+        // these while it is still returning from its connect call.
+        int32_t statusAfterLogin = 0;
+        bool closeAfterLogin = false;
     };
 
     // The answer to one request command.
@@ -132,6 +138,10 @@ class FakeMercDevice
     void setVodStream(const VodStream &stream);
     // Replies to heartbeats (default) or stays silent after log-in.
     void setAnswerHeartbeats(bool answer) { answerHeartbeats_ = answer; }
+    // While held, log-in answers wait (the attempt is already in logins()),
+    // so a test can act while the client is inside its connect call.
+    // Releasing sends the waiting answers; stop() also ends the wait.
+    void holdLoginAnswers(bool hold);
 
     // Actions on every logged-in session.
     void sendStatus(int32_t code);
@@ -186,6 +196,7 @@ class FakeMercDevice
     void followUp(Session &session, const Received &request);
     void sendOn(Session &session, const std::vector<uint8_t> &bytes);
     void waitInterruptible(int ms) const;
+    void waitWhileLoginsHeld();
     // The upload model's answer to an upgrade or import command; false for
     // other commands.
     bool answerUpload(int session, const Received &request, Script &answer);
@@ -195,6 +206,7 @@ class FakeMercDevice
     int listenFd_ = -1;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> answerHeartbeats_{true};
+    bool holdLogins_ = false; // under mutex_
     std::thread acceptThread_;
 
     mutable std::mutex mutex_;
