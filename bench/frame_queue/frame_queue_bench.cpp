@@ -44,6 +44,9 @@
 #include "live_rate.h"
 
 #include <algorithm>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 #include <atomic>
 #include <cstddef>
 #include <chrono>
@@ -83,6 +86,28 @@ void spinPause()
 #else
     std::atomic_signal_fence(std::memory_order_seq_cst);
 #endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+bool processorHasPrefetchW()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & bit_PRFCHW) != 0;
+}
+const bool kHasPrefetchW = processorHasPrefetchW();
+#endif
+
+// Asks for a line in the state a write needs (as the queue does), so the
+// writer's copy does not wait for the reader's core to give it up.
+void prefetchForWrite(const uint8_t *line)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHasPrefetchW) {
+        asm volatile("prefetchw %0" : : "m"(*line));
+        return;
+    }
+#endif
+    __builtin_prefetch(line, 1, 3);
 }
 
 QueueRun runQueue(std::size_t frameSize, uint64_t frames, Placement cores)
@@ -172,7 +197,10 @@ QueueRun runQueue(std::size_t frameSize, uint64_t frames, Placement cores)
 double runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
 {
     constexpr std::size_t kHeader = kFrameHeaderSize;
-    const std::size_t ringSize = StreamFrameQueue::kMainStreamRingSize;
+    // A power of two known here, so positions are masks, not divisions.
+    constexpr std::size_t ringSize = StreamFrameQueue::kMainStreamRingSize;
+    static_assert((ringSize & (ringSize - 1)) == 0, "ring size is a power of two");
+    constexpr std::size_t mask = ringSize - 1;
     const std::size_t record = (kHeader + frameSize + 7) & ~std::size_t{7};
     std::vector<uint8_t> ring(ringSize, 0);
     std::vector<uint8_t> payload(frameSize, 0x5A);
@@ -183,7 +211,7 @@ double runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
     Counter in, out;
     // Where the record that starts at counter c lies, and the counter after it.
     auto place = [&](uint64_t c, uint64_t *next) {
-        std::size_t at = c % ringSize;
+        std::size_t at = c & mask;
         if (at + record > ringSize) {
             c += ringSize - at;
             at = 0;
@@ -217,9 +245,9 @@ double runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
                 // the free lines just past the record for writing.
                 const uint64_t free = ringSize - (mine - theirs);
                 const std::size_t ahead = std::min<uint64_t>(free, kWriteAhead);
-                const std::size_t from = (mine % ringSize) & ~std::size_t{63};
+                const std::size_t from = (mine & mask) & ~std::size_t{63};
                 for (std::size_t d = 0; d < ahead + 64; d += 64)
-                    __builtin_prefetch(ring.data() + (from + d) % ringSize, 1, 3);
+                    prefetchForWrite(ring.data() + ((from + d) & mask));
                 if (mine - published >= batch) {
                     in.value.store(mine, std::memory_order_release);
                     published = mine;
