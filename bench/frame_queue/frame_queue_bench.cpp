@@ -461,8 +461,8 @@ int main(int argc, char **argv)
     std::printf("part 1: %llu interleaved repetitions of %llu MB per frame size; every frame copied in and out once\n",
                 static_cast<unsigned long long>(repetitions), static_cast<unsigned long long>(megabytes));
     for (std::size_t s = 0; s < sizeCount; ++s) {
-        std::printf("%zu KiB frames (puts refused then offered again: %llu of %llu frames)\n", sizes[s] / 1024,
-                    static_cast<unsigned long long>(refused[s]), static_cast<unsigned long long>(offered[s]));
+        std::printf("%zu KiB frames (%llu frames put; %llu puts refused and offered again)\n", sizes[s] / 1024,
+                    static_cast<unsigned long long>(offered[s]), static_cast<unsigned long long>(refused[s]));
         bench::printSpread("queue / ceiling  ", ofCeiling[s], "(higher is better)", "%.3f");
         bench::printSpread("queue MB/s       ", queueMb[s], "MB/s", "%.0f");
         bench::printSpread("ceiling MB/s     ", ceilingMb[s], "MB/s", "%.0f");
