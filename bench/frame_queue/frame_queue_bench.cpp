@@ -1,36 +1,52 @@
-// Usage: frame_queue_bench [megabytes per run, default 256] [repetitions, default 7]
+// Usage: frame_queue_bench [megabytes per run, default 128] [repetitions, default 5]
 //                          [frame sizes in KiB, comma separated, default 1,64,512]
+//                          [seconds of each live-rate run, default 3]
 //
-// Bandwidth of one stream frame queue against memcpy, for frames of 1 KiB,
-// 64 KiB and 512 KiB. A writer thread offers frames to a 2 MiB stream queue
-// as fast as it can and, like the product's writers, drops a frame the queue
-// refuses and goes on with the next (after giving up its time slice, as a
-// library thread goes back to its socket); a reader thread takes frames out with
-// the readers' 1 MiB + 56 byte buffer until it has the run's bytes. Queue
-// MB/s counts the payload bytes the reader received. Each run starts on a
-// queue that has already carried one ring's worth of frames (a stream's
-// steady state). Beside it, the same
-// bytes copied once with memcpy on one thread into a destination as large as
-// the ring.
+// Part 1, bandwidth of one stream frame queue against memcpy, for frames of
+// 1 KiB, 64 KiB and 512 KiB. A writer thread puts frames into a 2 MiB stream
+// queue as fast as it can; a frame the queue refuses is offered again (after
+// a pause, then giving up its time slice) until it goes in, so that every
+// frame is copied once in and once out, exactly the work of the ceiling
+// below. A reader thread takes frames out with the readers' 1 MiB + 56 byte
+// buffer until it has the run's frames. Each run starts on a queue that has
+// already carried one ring's worth of frames (a stream's steady state).
+// Beside it, the same bytes copied once with memcpy on one thread into a
+// destination as large as the ring.
 //
-// And a ceiling: the least any queue with this interface can do, a bare
-// single-producer single-consumer ring of the same size and record layout
-// (56-byte header, reader copying to the payload offset) with one copy in and
-// one copy out per frame, nothing else: no lock, no drop, no sleep, no
-// checks, both sides spinning. What the queue reaches of that ceiling shows
-// what its own logic costs; what the ceiling reaches of memcpy is what the
-// machine allows a cross-core hand-over of frames of that size.
+// The writer and the reader are pinned to two different cores (printed):
+// left to the scheduler, the figure varied twelve-fold with where the two
+// landed. With fewer than two cores the threads run unpinned, and it says so.
 //
-// Runs are interleaved (queue and memcpy of every size, then the next
-// repetition), so that a change in machine load shows in the spread rather
-// than in one size. Printed per size: min / median / max of the fraction
-// queue MB/s ÷ memcpy MB/s (higher is better; the queue copies each byte
-// twice, on two threads), the median fractions of the ceiling (ceiling MB/s ÷
-// memcpy MB/s, and queue MB/s ÷ ceiling MB/s), the median MB/s of all three
-// and the frames dropped.
+// The ceiling is what a cross-core hand-over of the same records reaches: a
+// bare single-producer single-consumer ring of the same size and record
+// layout (56-byte header, reader copying to the payload offset), one copy in
+// and one copy out per frame, no lock, no drop, no sleep, no checks, both
+// sides spinning, and each side publishing its counter in batches (every
+// 1/16 of the ring, and whenever it must wait) so that the counters' cache
+// line crosses between the cores rarely. What the queue reaches of that
+// ceiling is what its own logic costs.
+//
+// Runs are interleaved (queue, ceiling and memcpy of every size, then the
+// next repetition), so that a change in machine load shows in the spread
+// rather than in one size. Printed per size: min / median / max of queue
+// MB/s ÷ ceiling MB/s, of the three MB/s, and the refused puts.
+//
+// Part 2, what the product asks of the queues: 64 cameras × 25 frames/s of
+// 20 000 bytes, each stream read by a thread of its own that sleeps in
+// readFrame (framesmith's live threads), written by library threads.
+// Printed: CPU µs per frame (reader threads' CPU clocks, writers' CPU clock
+// around the put, and the whole process from getrusage, which includes the
+// writers' pacing sleeps) and the time from put to get.
 #include "stream_frame_queue.h"
 
+#include "../support/bench_stats.h"
+#include "cpu_pin.h"
+#include "live_rate.h"
+
 #include <algorithm>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 #include <atomic>
 #include <cstddef>
 #include <chrono>
@@ -53,11 +69,48 @@ double seconds(Clock::duration d)
 struct QueueRun {
     double mbPerSecond = 0;
     uint64_t offered = 0;
-    uint64_t dropped = 0;
+    uint64_t refused = 0;
     bool ok = true;
 };
 
-QueueRun runQueue(std::size_t frameSize, uint64_t frames)
+// Cores of the writer and of the reader; -1 when left to the scheduler.
+struct Placement {
+    int writer = -1;
+    int reader = -1;
+};
+
+void spinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+bool processorHasPrefetchW()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & bit_PRFCHW) != 0;
+}
+const bool kHasPrefetchW = processorHasPrefetchW();
+#endif
+
+// Asks for a line in the state a write needs (as the queue does), so the
+// writer's copy does not wait for the reader's core to give it up.
+void prefetchForWrite(const uint8_t *line)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHasPrefetchW) {
+        asm volatile("prefetchw %0" : : "m"(*line));
+        return;
+    }
+#endif
+    __builtin_prefetch(line, 1, 3);
+}
+
+QueueRun runQueue(std::size_t frameSize, uint64_t frames, Placement cores)
 {
     StreamFrameQueue queue(StreamFrameQueue::kMainStreamRingSize);
     std::vector<uint8_t> payload(frameSize);
@@ -66,7 +119,7 @@ QueueRun runQueue(std::size_t frameSize, uint64_t frames)
     std::atomic<bool> stop{false};
     std::atomic<bool> ok{true};
     uint64_t offered = 0;
-    uint64_t dropped = 0;
+    uint64_t refused = 0;
     std::vector<uint8_t> buffer(StreamFrameQueue::kReaderBufferSize);
     auto *frame = reinterpret_cast<KFrameHeader *>(buffer.data());
     const uint8_t *body = buffer.data() + kFramePayloadOffset;
@@ -92,16 +145,23 @@ QueueRun runQueue(std::size_t frameSize, uint64_t frames)
 
     const auto start = Clock::now();
     std::thread writer([&] {
+        bench::pinCurrentThread(cores.writer);
         KVideoFrame f;
         f.data = payload.data();
         f.length = static_cast<uint32_t>(frameSize);
         for (uint64_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
             f.timestamp = i;
             ++offered;
-            if (queue.putVideoFrame(f) != StreamFrameQueue::PutResult::Queued) {
-                ++dropped;
-                // A library thread goes back to its socket after a drop.
-                std::this_thread::yield();
+            // Offer a refused frame again until it goes in: every frame is
+            // then copied in and out once, the ceiling's work.
+            for (int tries = 0; queue.putVideoFrame(f) != StreamFrameQueue::PutResult::Queued; ++tries) {
+                ++refused;
+                if (stop.load(std::memory_order_relaxed))
+                    return;
+                if (tries < 64)
+                    spinPause();
+                else
+                    std::this_thread::yield();
             }
         }
     });
@@ -122,28 +182,25 @@ QueueRun runQueue(std::size_t frameSize, uint64_t frames)
     QueueRun run;
     run.mbPerSecond = double(frames) * double(frameSize) / 1e6 / elapsed;
     run.offered = offered;
-    run.dropped = dropped;
+    run.refused = refused;
     run.ok = ok.load();
     return run;
 }
 
-void spinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-#endif
-}
-
-// The ceiling described at the top: each side keeps its own counter and a
-// cached copy of the other's, and reads the other's shared counter only when
-// the cached one says it must wait. Records never wrap: one that does not fit
-// before the end of the ring starts at its beginning.
-double runBareRing(std::size_t frameSize, uint64_t frames)
+// The ceiling described at the top (with the queue's write-ahead prefetch of
+// the next 4 KiB of free ring, which helps large frames): each side keeps its own counter and a
+// cached copy of the other's, reads the other's shared counter only when the
+// cached one says it must wait, and publishes its own after a batch of bytes
+// or before it waits (the other side may be waiting for exactly those).
+// Records never wrap: one that does not fit before the end of the ring
+// starts at its beginning.
+double runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
 {
     constexpr std::size_t kHeader = kFrameHeaderSize;
-    const std::size_t ringSize = StreamFrameQueue::kMainStreamRingSize;
+    // A power of two known here, so positions are masks, not divisions.
+    constexpr std::size_t ringSize = StreamFrameQueue::kMainStreamRingSize;
+    static_assert((ringSize & (ringSize - 1)) == 0, "ring size is a power of two");
+    constexpr std::size_t mask = ringSize - 1;
     const std::size_t record = (kHeader + frameSize + 7) & ~std::size_t{7};
     std::vector<uint8_t> ring(ringSize, 0);
     std::vector<uint8_t> payload(frameSize, 0x5A);
@@ -154,7 +211,7 @@ double runBareRing(std::size_t frameSize, uint64_t frames)
     Counter in, out;
     // Where the record that starts at counter c lies, and the counter after it.
     auto place = [&](uint64_t c, uint64_t *next) {
-        std::size_t at = c % ringSize;
+        std::size_t at = c & mask;
         if (at + record > ringSize) {
             c += ringSize - at;
             at = 0;
@@ -162,37 +219,65 @@ double runBareRing(std::size_t frameSize, uint64_t frames)
         *next = c + record;
         return at;
     };
+    const uint64_t batch = ringSize / 16;
+    constexpr std::size_t kWriteAhead = 4096;
     auto run = [&](uint64_t count) {
         std::thread writer([&] {
+            bench::pinCurrentThread(cores.writer);
             uint64_t mine = in.value.load(std::memory_order_relaxed);
+            uint64_t published = mine;
             uint64_t theirs = out.value.load(std::memory_order_acquire);
             for (uint64_t i = 0; i < count; ++i) {
                 uint64_t next = 0;
                 const std::size_t at = place(mine, &next);
-                while (next - theirs > ringSize) {
-                    spinPause();
-                    theirs = out.value.load(std::memory_order_acquire);
+                if (next - theirs > ringSize) {
+                    in.value.store(mine, std::memory_order_release);
+                    published = mine;
+                    while (next - theirs > ringSize) {
+                        spinPause();
+                        theirs = out.value.load(std::memory_order_acquire);
+                    }
                 }
                 std::memcpy(ring.data() + at, &i, sizeof i);
                 std::memcpy(ring.data() + at + kHeader, payload.data(), frameSize);
                 mine = next;
-                in.value.store(mine, std::memory_order_release);
+                // The queue's own trick, so the ceiling has it too: ask for
+                // the free lines just past the record for writing.
+                const uint64_t free = ringSize - (mine - theirs);
+                const std::size_t ahead = std::min<uint64_t>(free, kWriteAhead);
+                const std::size_t from = (mine & mask) & ~std::size_t{63};
+                for (std::size_t d = 0; d < ahead + 64; d += 64)
+                    prefetchForWrite(ring.data() + ((from + d) & mask));
+                if (mine - published >= batch) {
+                    in.value.store(mine, std::memory_order_release);
+                    published = mine;
+                }
             }
+            in.value.store(mine, std::memory_order_release);
         });
         uint64_t mine = out.value.load(std::memory_order_relaxed);
+        uint64_t published = mine;
         uint64_t theirs = in.value.load(std::memory_order_acquire);
         for (uint64_t i = 0; i < count; ++i) {
             uint64_t next = 0;
             const std::size_t at = place(mine, &next);
-            while (theirs < next) {
-                spinPause();
-                theirs = in.value.load(std::memory_order_acquire);
+            if (theirs < next) {
+                out.value.store(mine, std::memory_order_release);
+                published = mine;
+                while (theirs < next) {
+                    spinPause();
+                    theirs = in.value.load(std::memory_order_acquire);
+                }
             }
             std::memcpy(buffer.data(), ring.data() + at, kHeader);
             std::memcpy(buffer.data() + kFramePayloadOffset, ring.data() + at + kHeader, frameSize);
             mine = next;
-            out.value.store(mine, std::memory_order_release);
+            if (mine - published >= batch) {
+                out.value.store(mine, std::memory_order_release);
+                published = mine;
+            }
         }
+        out.value.store(mine, std::memory_order_release);
         writer.join();
     };
     run(ringSize / frameSize + 1); // the same steady state as the queue's run
@@ -215,13 +300,6 @@ double runMemcpy(std::size_t frameSize, uint64_t frames)
     volatile uint8_t sink = destination[(frames - 1) % slotCount * frameSize];
     (void)sink;
     return double(frames) * double(frameSize) / 1e6 / elapsed;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 bool parseCount(const char *text, uint64_t low, uint64_t high, uint64_t *value)
@@ -252,67 +330,159 @@ bool parseSizes(const char *text, std::vector<std::size_t> *sizes)
     }
 }
 
+// Where the two threads go: the first two allowed CPUs that are not
+// hyper-thread siblings when the kernel says which are, else the first two.
+Placement choosePlacement()
+{
+    const std::vector<int> cpus = bench::allowedCpus();
+    Placement p;
+    if (cpus.size() < 2)
+        return p;
+    p.writer = cpus[0];
+    p.reader = cpus[1];
+    char path[96];
+    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu%d/topology/thread_siblings_list", cpus[0]);
+    if (FILE *f = std::fopen(path, "r")) {
+        char line[64] = {};
+        const bool read = std::fgets(line, sizeof line, f) != nullptr;
+        std::fclose(f);
+        if (read) {
+            for (std::size_t i = 1; i < cpus.size(); ++i) {
+                char own[16];
+                std::snprintf(own, sizeof own, "%d", cpus[i]);
+                // A sibling list is "0,4" or "0-1"; a CPU not named in it is
+                // on another core (a range is rare enough to take as named).
+                if (std::strstr(line, own) == nullptr && std::strchr(line, '-') == nullptr) {
+                    p.reader = cpus[i];
+                    break;
+                }
+            }
+        }
+    }
+    return p;
+}
+
+void printLiveRate(const std::vector<bench::LiveRateRun> &runs, const bench::LiveRateSetup &setup)
+{
+    std::vector<double> reader, put, both, process, latencyMedian, latencyHigh, latencyMax;
+    unsigned long long frames = 0, dropped = 0;
+    for (const auto &r : runs) {
+        reader.push_back(r.readerCpuUsPerFrame);
+        put.push_back(r.putCpuUsPerFrame);
+        both.push_back(r.readerCpuUsPerFrame + r.putCpuUsPerFrame);
+        process.push_back(r.processCpuUsPerFrame);
+        const bench::Spread l = bench::spreadOf(r.latencyUs);
+        std::vector<double> sorted = r.latencyUs;
+        std::sort(sorted.begin(), sorted.end());
+        latencyMedian.push_back(l.median);
+        latencyHigh.push_back(sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100]);
+        latencyMax.push_back(l.max);
+        frames += r.frames;
+        dropped += r.dropped;
+    }
+    std::printf("\nlive rate: %d cameras x %d frames/s of %zu bytes, %d writer threads, readers sleeping in "
+                "readFrame, %.1f s per run\n",
+                setup.cameras, setup.framesPerSecond, setup.frameBytes, setup.writerThreads, setup.seconds);
+    bench::printSpread("CPU per frame, queue (reader + put)", both, "us   goal <= 15 us", "%.2f");
+    bench::printSpread("  reader threads (wake-up, copy out)", reader, "us", "%.2f");
+    bench::printSpread("  writers inside put (copy in, wake)", put, "us", "%.2f");
+    bench::printSpread("CPU per frame, whole process (with pacing)", process, "us", "%.2f");
+    bench::printSpread("put to get, median", latencyMedian, "us", "%.1f");
+    bench::printSpread("put to get, 99th percentile", latencyHigh, "us", "%.1f");
+    bench::printSpread("put to get, max", latencyMax, "us", "%.1f");
+    std::printf("  frames taken %llu, refused %llu\n", frames, dropped);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    uint64_t megabytes = 256;
-    uint64_t repetitions = 7;
+    uint64_t megabytes = 128;
+    uint64_t repetitions = 5;
+    uint64_t liveSeconds = 3;
     if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::printf("usage: %s [megabytes per run (1..65536), default 256] [repetitions (5..99), default 7]\n"
-                    "       [frame sizes in KiB (1..1024), comma separated, default 1,64,512]\n",
+        std::printf("usage: %s [megabytes per run (1..65536), default 128] [repetitions (3..99), default 5]\n"
+                    "       [frame sizes in KiB (1..1024), comma separated, default 1,64,512]\n"
+                    "       [seconds of each live-rate run (1..60), default 3]\n",
                     argv[0]);
         return 0;
     }
     std::vector<std::size_t> sizes = {1024, 64 * 1024, 512 * 1024};
     const char *bad = nullptr;
-    if (argc > 4)
-        bad = argv[4];
+    if (argc > 5)
+        bad = argv[5];
     else if (argc > 1 && !parseCount(argv[1], 1, 65536, &megabytes))
         bad = argv[1];
-    else if (argc > 2 && !parseCount(argv[2], 5, 99, &repetitions))
+    else if (argc > 2 && !parseCount(argv[2], 3, 99, &repetitions))
         bad = argv[2];
     else if (argc > 3 && !parseSizes(argv[3], &sizes))
         bad = argv[3];
+    else if (argc > 4 && !parseCount(argv[4], 1, 60, &liveSeconds))
+        bad = argv[4];
     if (bad) {
         std::fprintf(stderr, "frame_queue_bench: bad argument %s\n", bad);
         return 2;
     }
+    const std::vector<int> allowed = bench::allowedCpus();
+    const Placement cores = choosePlacement();
+    if (cores.writer < 0)
+        std::printf("fewer than 2 cores allowed (%zu): writer and reader run unpinned; the figures mix placements\n",
+                    allowed.size());
+    else
+        std::printf("writer pinned to CPU %d, reader pinned to CPU %d (%zu CPUs allowed)\n", cores.writer, cores.reader,
+                    allowed.size());
+    // The main thread is the reader of part 1 (and runs the memcpy there).
+    bench::pinCurrentThread(cores.reader);
+
     const std::size_t sizeCount = sizes.size();
-    std::vector<std::vector<double>> fraction(sizeCount), queueMb(sizeCount), memcpyMb(sizeCount), ceilingMb(sizeCount),
-        ceilingFraction(sizeCount), ofCeiling(sizeCount);
-    std::vector<uint64_t> offered(sizeCount), dropped(sizeCount);
+    std::vector<std::vector<double>> ofCeiling(sizeCount), queueMb(sizeCount), memcpyMb(sizeCount),
+        ceilingMb(sizeCount), ceilingOfMemcpy(sizeCount);
+    std::vector<uint64_t> offered(sizeCount), refused(sizeCount);
     int status = 0;
     for (uint64_t rep = 0; rep < repetitions; ++rep) {
         for (std::size_t s = 0; s < sizeCount; ++s) {
             const uint64_t frames = megabytes * 1024 * 1024 / sizes[s];
-            const QueueRun q = runQueue(sizes[s], frames);
-            const double c = runBareRing(sizes[s], frames);
+            const QueueRun q = runQueue(sizes[s], frames, cores);
+            const double c = runBareRing(sizes[s], frames, cores);
             const double m = runMemcpy(sizes[s], frames);
             if (!q.ok) {
                 std::fprintf(stderr, "frame_queue_bench: %zu KiB frames arrived wrong\n", sizes[s] / 1024);
                 status = 1;
             }
-            fraction[s].push_back(q.mbPerSecond / m);
+            ofCeiling[s].push_back(q.mbPerSecond / c);
             queueMb[s].push_back(q.mbPerSecond);
             memcpyMb[s].push_back(m);
             ceilingMb[s].push_back(c);
-            ceilingFraction[s].push_back(c / m);
-            ofCeiling[s].push_back(q.mbPerSecond / c);
+            ceilingOfMemcpy[s].push_back(c / m);
             offered[s] += q.offered;
-            dropped[s] += q.dropped;
+            refused[s] += q.refused;
         }
     }
-    std::printf("%llu repetitions of %llu MB per frame size; fraction = queue MB/s / memcpy MB/s, higher is better\n",
+    std::printf("part 1: %llu interleaved repetitions of %llu MB per frame size; every frame copied in and out once\n",
                 static_cast<unsigned long long>(repetitions), static_cast<unsigned long long>(megabytes));
-    std::printf("%-8s %8s %8s %8s %9s %9s %11s %12s %12s %9s\n", "frame", "min", "median", "max", "ceiling", "of ceil.",
-                "queue MB/s", "ceiling MB/s", "memcpy MB/s", "dropped");
     for (std::size_t s = 0; s < sizeCount; ++s) {
-        const auto range = std::minmax_element(fraction[s].begin(), fraction[s].end());
-        std::printf("%5zuKiB %8.3f %8.3f %8.3f %9.3f %9.3f %11.0f %12.0f %12.0f %8.1f%%\n", sizes[s] / 1024,
-                    *range.first, median(fraction[s]), *range.second, median(ceilingFraction[s]), median(ofCeiling[s]),
-                    median(queueMb[s]), median(ceilingMb[s]), median(memcpyMb[s]),
-                    offered[s] ? 100.0 * double(dropped[s]) / double(offered[s]) : 0.0);
+        std::printf("%zu KiB frames (%llu frames put; %llu puts refused and offered again)\n", sizes[s] / 1024,
+                    static_cast<unsigned long long>(offered[s]), static_cast<unsigned long long>(refused[s]));
+        bench::printSpread("queue / ceiling  ", ofCeiling[s], "(higher is better)", "%.3f");
+        bench::printSpread("queue MB/s       ", queueMb[s], "MB/s", "%.0f");
+        bench::printSpread("ceiling MB/s     ", ceilingMb[s], "MB/s", "%.0f");
+        bench::printSpread("memcpy MB/s      ", memcpyMb[s], "MB/s", "%.0f");
+        bench::printSpread("ceiling / memcpy ", ceilingOfMemcpy[s], "", "%.3f");
     }
+    std::fflush(stdout);
+
+    // Part 2 runs on every allowed CPU, as the product's threads do.
+    bench::unpinCurrentThread(allowed);
+    bench::LiveRateSetup setup;
+    setup.seconds = double(liveSeconds);
+    std::vector<bench::LiveRateRun> live;
+    for (int run = 0; run < 3; ++run) {
+        live.push_back(bench::runLiveRate(setup));
+        if (!live.back().ok) {
+            std::fprintf(stderr, "frame_queue_bench: live-rate frames arrived wrong\n");
+            status = 1;
+        }
+    }
+    printLiveRate(live, setup);
     return status;
 }

@@ -1,0 +1,34 @@
+#pragma once
+// What the product asks of the stream frame queues while showing live video:
+// many cameras at a camera's frame rate, each stream read by a thread of its
+// own that sleeps in readFrame until a frame comes (framesmith's live
+// threads), each written by the library thread that receives the camera's
+// frames. Measures the CPU the queues cost per frame and the time a frame
+// waits between put and get.
+#include <cstddef>
+#include <vector>
+
+namespace bench
+{
+
+struct LiveRateSetup {
+    int cameras = 64;
+    int framesPerSecond = 25;
+    std::size_t frameBytes = 20 * 1000;
+    int writerThreads = 64; // cameras are spread evenly over them
+    double seconds = 3;
+};
+
+struct LiveRateRun {
+    unsigned long long frames = 0;   // frames the readers took
+    unsigned long long dropped = 0;  // frames the queues refused
+    double readerCpuUsPerFrame = 0;  // reader threads' CPU clocks / frames
+    double putCpuUsPerFrame = 0;     // writers' CPU clock around put / frames
+    double processCpuUsPerFrame = 0; // getrusage of the whole run / frames (pacing included)
+    std::vector<double> latencyUs;   // put to get, one per frame taken
+    bool ok = true;
+};
+
+LiveRateRun runLiveRate(const LiveRateSetup &setup);
+
+} // namespace bench
