@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl libpcap-dev libcjson-dev libqrencode-dev uthash-dev
   libqcustomplot-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth vsftpd fonts-wqy-microhei fontconfig poppler-utils
-  clang libclang-rt-14-dev python3-cryptography python3-openpyxl
+  clang libclang-rt-14-dev lld python3-cryptography python3-openpyxl
   gir1.2-gst-rtsp-server-1.0 python3-gst-1.0 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   libgl1-mesa-dri libglx-mesa0
   libxcb1-dev

@@ -3,6 +3,11 @@
 # tree under AddressSanitizer with UndefinedBehaviorSanitizer, the protocol
 # libraries and camwire under ThreadSanitizer, the normal build of the whole
 # tree, and finally every fuzz target for a short time from its seeds.
+#
+# The tests spend most of their time waiting on sockets, timers and child
+# processes, so while one tree's tests run, the trees after it are built in
+# the background at a lower priority (the tests keep the CPU they ask for).
+# Each background build's output is shown when that tree's tests start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -56,16 +61,61 @@ stage() { echo "== $1 ($(date -u +%H:%M:%S))"; }
 
 stage "sanitizer build: whole tree (ASan + UBSan)"
 build_tree "$root/build-asan" "${asan_args[@]}"
+
+# The later trees, one after another; each build's output goes to
+# <tree>/background-build.log, with a mark beside it once the tree is built.
+later_builds() {
+  renice -n 10 -p "$BASHPID" >/dev/null
+  build_tree "$root/build-tsan" "${tsan_args[@]}" >"$root/build-tsan/background-build.log" 2>&1
+  touch "$root/build-tsan/background-build.done"
+  build_tree "$root/build" "${normal_args[@]}" >"$root/build/background-build.log" 2>&1
+  touch "$root/build/background-build.done"
+  scripts/fuzz.sh --build-only >"$root/build-fuzz/background-build.log" 2>&1
+  touch "$root/build-fuzz/background-build.done"
+}
+for dir in build-tsan build build-fuzz; do
+  mkdir -p "$root/$dir"
+  rm -f "$root/$dir/background-build.log" "$root/$dir/background-build.done"
+done
+# Its own process group, so that a run that ends early stops the whole build.
+set -m
+later_builds &
+later_pid=$!
+set +m
+stop_later_builds() { kill -- -"$later_pid" 2>/dev/null || true; }
+trap stop_later_builds EXIT
+trap 'stop_later_builds; exit 130' INT TERM HUP
+
+# Waits until the background has built the tree $1 and shows its build
+# output; a background build that failed ends the run with its output.
+wait_for_build() {
+  local dir=$1
+  while [ ! -e "$dir/background-build.done" ] && kill -0 "$later_pid" 2>/dev/null; do
+    sleep 2
+  done
+  cat "$dir/background-build.log" 2>/dev/null || true
+  if [ ! -e "$dir/background-build.done" ]; then
+    echo "test.sh: the background build of $dir failed" >&2
+    exit 1
+  fi
+}
+
+stage "sanitizer tests: whole tree (ASan + UBSan); later trees building in the background"
 run_tests "$root/build-asan"
 
 stage "sanitizer build: protocol libraries and camwire (TSan)"
-build_tree "$root/build-tsan" "${tsan_args[@]}"
+wait_for_build "$root/build-tsan"
+stage "sanitizer tests: protocol libraries and camwire (TSan)"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/cmake/tsan.supp" run_tests "$root/build-tsan"
 
 stage "normal build"
-build_tree "$root/build" "${normal_args[@]}"
+wait_for_build "$root/build"
+stage "normal tests"
 run_tests "$root/build"
 
 stage "fuzz targets (clang, libFuzzer, ASan + UBSan)"
+wait_for_build "$root/build-fuzz"
+wait "$later_pid"
+trap - EXIT INT TERM HUP
 scripts/fuzz.sh -t 15 -j "$jobs"
 stage "done"
