@@ -91,8 +91,10 @@ TEST_F(TavoSessionMemory, IdleSessionsKeepTheirReceiveBuffersOutOfResidentMemory
     void *first = connect(camera.address(), 2);
     ASSERT_TRUE(rec.waitState(first, TAV_CONN_CONNECTED, 5000));
 
-    constexpr int kSessions = 16;
-    constexpr int kRecvSize = 8 << 20;
+    // Few sessions with large buffers: a sanitizer's cost per thread stays
+    // well apart from the buffers' size.
+    constexpr int kSessions = 4;
+    constexpr int kRecvSize = 64 << 20;
     const long before = residentKb();
     std::vector<void *> handles;
     for (int i = 0; i < kSessions; ++i)
@@ -100,6 +102,6 @@ TEST_F(TavoSessionMemory, IdleSessionsKeepTheirReceiveBuffersOutOfResidentMemory
     for (void *h : handles)
         ASSERT_TRUE(rec.waitState(h, TAV_CONN_CONNECTED, 5000));
     const long grownKb = residentKb() - before;
-    // 128 MiB of receive buffers; threads and sockets take a few MiB.
-    EXPECT_LT(grownKb, 32 * 1024) << "grown by " << grownKb << " KiB";
+    // 256 MiB of receive buffers; threads and sockets take a few MiB.
+    EXPECT_LT(grownKb, 64 * 1024) << "grown by " << grownKb << " KiB";
 }
