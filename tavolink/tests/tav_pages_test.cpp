@@ -94,3 +94,25 @@ TEST(TavPages, AllocateAgainReplacesThePages)
     }
     EXPECT_EQ(tav_pages_mapped_bytes(), before) << "the destructor gives the pages back";
 }
+
+// These buffers hold what cameras send: an access past the end must fault,
+// not read or overwrite the next mapping. Whole pages end at a guard page;
+// under AddressSanitizer the rest of a part-used page is marked as well.
+TEST(TavPagesDeathTest, AccessPastTheEndFaults)
+{
+    // ctest runs each test in a process of its own: no other thread is about.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::vector<size_t> sizes = {page(), 2 * page()};
+#if defined(__SANITIZE_ADDRESS__)
+    sizes.push_back(100);
+    sizes.push_back(page() + 1);
+#endif
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        tav_pages pages;
+        ASSERT_TRUE(pages.allocate(size));
+        volatile uint8_t *data = pages.data();
+        EXPECT_DEATH(data[size] = 1, "");
+        data[size - 1] = 1; // the last byte is the buffer's own
+    }
+}
