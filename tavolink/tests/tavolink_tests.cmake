@@ -13,3 +13,8 @@ quillet_add_gtest(tavolink_request_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tavo_request_test.cpp
   LIBS tavolink_internal fake_tavo
   TIMEOUT 60)
+
+quillet_add_gtest(tavolink_memory_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tav_pages_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tavo_session_memory_test.cpp
+  LIBS tavolink_internal fake_tavo
+  TIMEOUT 60)

@@ -133,8 +133,7 @@ void clearRecord(tcp_rua_s &r)
         r.ring.release();
     }
     r.send_size = 0;
-    r.recv_buf.clear();
-    r.recv_buf.shrink_to_fit();
+    r.recv_buf.release();
     r.recv_size = 0;
     r.connect_timeout_ms = 5000;
     r.media_timeout_ms = 10000;
@@ -284,10 +283,12 @@ int tcp_client_connect(int send_size, int recv_size, const char *server_ip, int 
         putIdle(rua);
         return TAV_RET_NO_MEMORY;
     }
-    try {
-        rua->recv_buf.assign(static_cast<size_t>(rua->recv_size) + 1, 0);
-    } catch (const std::bad_alloc &) {
+    if (!rua->recv_buf.allocate(static_cast<size_t>(rua->recv_size) + 1)) {
         TAV_LOGE("rua %p malloc recv buf %d failed", rua->handle(), rua->recv_size);
+        {
+            std::lock_guard<std::mutex> guard(rua->ring_lock);
+            rua->ring.release();
+        }
         putIdle(rua);
         return TAV_RET_NO_MEMORY;
     }
@@ -517,8 +518,7 @@ void tcp_client_release_session(const tcp_rua_ptr &rua)
         std::lock_guard<std::mutex> guard(rua->ring_lock);
         rua->ring.release();
     }
-    rua->recv_buf.clear();
-    rua->recv_buf.shrink_to_fit();
+    rua->recv_buf.release();
     rua->connect_buf.clear();
     rua->send_sem.reset(0);
     putIdle(rua);

@@ -1,7 +1,6 @@
 #include "tcp_ring.h"
 
 #include <cstring>
-#include <new>
 
 uint32_t tcp_ring_storage_size(int send_size)
 {
@@ -16,15 +15,15 @@ uint32_t tcp_ring_storage_size(int send_size)
 
 bool tcp_ring::allocate(uint32_t size)
 {
-    storage_.reset(new (std::nothrow) uint8_t[size]);
-    size_ = storage_ ? size : 0;
+    const bool ok = storage_.allocate(size);
+    size_ = ok ? size : 0;
     in_ = out_ = 0;
-    return storage_ != nullptr;
+    return ok;
 }
 
 void tcp_ring::release()
 {
-    storage_.reset();
+    storage_.release();
     size_ = 0;
     in_ = out_ = 0;
 }
@@ -34,8 +33,8 @@ void tcp_ring::put(const void *data, uint32_t len)
     const auto *bytes = static_cast<const uint8_t *>(data);
     const uint32_t pos = in_ & (size_ - 1);
     const uint32_t first = len < size_ - pos ? len : size_ - pos;
-    std::memcpy(storage_.get() + pos, bytes, first);
-    std::memcpy(storage_.get(), bytes + first, len - first);
+    std::memcpy(storage_.data() + pos, bytes, first);
+    std::memcpy(storage_.data(), bytes + first, len - first);
     in_ += len;
 }
 
@@ -43,8 +42,8 @@ void tcp_ring::putZeros(uint32_t len)
 {
     const uint32_t pos = in_ & (size_ - 1);
     const uint32_t first = len < size_ - pos ? len : size_ - pos;
-    std::memset(storage_.get() + pos, 0, first);
-    std::memset(storage_.get(), 0, len - first);
+    std::memset(storage_.data() + pos, 0, first);
+    std::memset(storage_.data(), 0, len - first);
     in_ += len;
 }
 
@@ -65,10 +64,10 @@ int tcp_ring::pieces(uint32_t offset, uint32_t len, Piece out[2]) const
         return 0;
     const uint32_t pos = (out_ + offset) & (size_ - 1);
     const uint32_t first = len < size_ - pos ? len : size_ - pos;
-    out[0] = {storage_.get() + pos, first};
+    out[0] = {storage_.data() + pos, first};
     if (first == len)
         return 1;
-    out[1] = {storage_.get(), len - first};
+    out[1] = {storage_.data(), len - first};
     return 2;
 }
 

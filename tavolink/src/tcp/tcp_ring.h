@@ -3,9 +3,10 @@
 // counters. Not locked itself: the session's ring lock guards every call.
 // Bytes between `out` and `in` stay where they are until take(), so the send
 // thread can send straight from storage with the lock released.
+#include "tav_pages.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 class tcp_ring
 {
@@ -13,7 +14,7 @@ class tcp_ring
     // Storage is `size` rounded up to a power of two. False without memory.
     bool allocate(uint32_t size);
     void release();
-    bool allocated() const { return storage_ != nullptr; }
+    bool allocated() const { return storage_.data() != nullptr; }
 
     uint32_t size() const { return size_; }
     uint32_t used() const { return in_ - out_; }
@@ -35,7 +36,7 @@ class tcp_ring
     void reset() { in_ = out_ = 0; }
 
   private:
-    std::unique_ptr<uint8_t[]> storage_;
+    tav_pages storage_;
     uint32_t size_ = 0;
     uint32_t in_ = 0;
     uint32_t out_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The session record of the TCP layer, shared by its source files.
 #include "sync/plat_semaphore.h"
+#include "tav_pages.h"
 #include "tcp_frame.h"
 #include "tcp_ring.h"
 
@@ -39,7 +40,7 @@ struct tcp_rua_s {
     std::mutex ring_lock; // guards ring and its storage
     tcp_ring ring;
     int send_size = 0;
-    std::vector<uint8_t> recv_buf; // recv_size + 1 for a terminating NUL
+    tav_pages recv_buf; // recv_size + 1 for a terminating NUL
     int recv_size = 0;
 
     int connect_timeout_ms = 5000;
