@@ -168,7 +168,8 @@ LiveRateRun runLiveRate(const LiveRateSetup &setup)
             KRetError rc = RetSuccess;
             if (bare) {
                 uint64_t stamp = 0;
-                rc = bareSlots[static_cast<std::size_t>(c)]->take(n, buffer.data(), setup.frameBytes, copies, 200, &stamp)
+                rc = bareSlots[static_cast<std::size_t>(c)]->take(n, buffer.data(), setup.frameBytes, copies, 200,
+                                                                  &stamp)
                          ? RetSuccess
                          : RetTimeout;
                 frame->timestamp = stamp;
@@ -225,7 +226,8 @@ LiveRateRun runLiveRate(const LiveRateSetup &setup)
                 f.frameType = n % 50 == 0 ? 0 : 1;
                 const std::size_t camera = static_cast<std::size_t>(mine[k]);
                 if (bare)
-                    bareSlots[camera]->put(static_cast<uint32_t>(n), f.timestamp, payload.data(), payload.size(), copies);
+                    bareSlots[camera]->put(static_cast<uint32_t>(n), f.timestamp, payload.data(), payload.size(),
+                                           copies);
                 else if (queues[camera]->putVideoFrame(f) != StreamFrameQueue::PutResult::Queued)
                     ++dropped[static_cast<std::size_t>(w)];
                 const double c2 = threadCpuUs();
