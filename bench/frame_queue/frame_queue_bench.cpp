@@ -29,14 +29,22 @@
 // Runs are interleaved (queue, ceiling and memcpy of every size, then the
 // next repetition), so that a change in machine load shows in the spread
 // rather than in one size. Printed per size: min / median / max of queue
-// MB/s ÷ ceiling MB/s, of the three MB/s, and the refused puts.
+// MB/s ÷ ceiling MB/s, of the three MB/s, and the refused puts. The same
+// ratio is printed for the fastest 4 MiB window of each run: on a loaded
+// machine a whole run's rate mostly measures how often a side lost its core,
+// and a spinning ceiling loses more to that than the queue, whose reader
+// sleeps; whole runs put the queue above its ceiling at 64 and 512 KiB,
+// the fastest windows do not.
 //
 // Part 2, what the product asks of the queues: 64 cameras × 25 frames/s of
 // 20 000 bytes, each stream read by a thread of its own that sleeps in
 // readFrame (framesmith's live threads), written by library threads.
 // Printed: CPU µs per frame (reader threads' CPU clocks, writers' CPU clock
-// around the put, and the whole process from getrusage, which includes the
-// writers' pacing sleeps) and the time from put to get.
+// around the put less that of an empty bracket, and the whole process from
+// getrusage, which includes the writers' pacing sleeps) and the time from put
+// to get. Beside it, in turn with it, the floor of any queue whose reader
+// sleeps: the same threads and pacing handing over each frame with one bare
+// futex sleep and wake, without and with the frame's two copies.
 #include "stream_frame_queue.h"
 
 #include "../support/bench_stats.h"
@@ -53,6 +61,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -66,8 +75,45 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// The reader's clock over a run, read every 4 MiB of frames: the fastest of
+// those windows is the rate of the run's least disturbed stretch. On a loaded
+// machine a whole run's rate mostly says how often a side lost its core.
+class WindowClock
+{
+  public:
+    WindowClock(std::size_t frameSize)
+        : frameSize_(frameSize), framesPerWindow_(std::max<std::size_t>(1, (4u << 20) / frameSize))
+    {
+    }
+    void start() { last_ = Clock::now(); }
+    // After each frame taken.
+    void frameTaken()
+    {
+        if (++inWindow_ < framesPerWindow_)
+            return;
+        const auto now = Clock::now();
+        best_ = std::max(best_, double(inWindow_) * double(frameSize_) / 1e6 / seconds(now - last_));
+        last_ = now;
+        inWindow_ = 0;
+    }
+    double bestMbPerSecond() const { return best_; }
+
+  private:
+    std::size_t frameSize_;
+    std::size_t framesPerWindow_;
+    std::size_t inWindow_ = 0;
+    Clock::time_point last_;
+    double best_ = 0;
+};
+
+struct RingRate {
+    double mbPerSecond = 0;     // the whole run
+    double bestMbPerSecond = 0; // its fastest 4 MiB window
+};
+
 struct QueueRun {
     double mbPerSecond = 0;
+    double bestMbPerSecond = 0;
     uint64_t offered = 0;
     uint64_t refused = 0;
     bool ok = true;
@@ -166,6 +212,8 @@ QueueRun runQueue(std::size_t frameSize, uint64_t frames, Placement cores)
         }
     });
     uint64_t last = 0;
+    WindowClock windows(frameSize);
+    windows.start();
     for (uint64_t received = 0; received < frames;) {
         const KRetError r = queue.readFrame(frame, buffer.size(), 1000);
         if (r != RetSuccess || frame->length != frameSize || (received > 0 && frame->timestamp <= last) ||
@@ -175,12 +223,14 @@ QueueRun runQueue(std::size_t frameSize, uint64_t frames, Placement cores)
         }
         last = frame->timestamp;
         ++received;
+        windows.frameTaken();
     }
     const double elapsed = seconds(Clock::now() - start);
     stop = true;
     writer.join();
     QueueRun run;
     run.mbPerSecond = double(frames) * double(frameSize) / 1e6 / elapsed;
+    run.bestMbPerSecond = windows.bestMbPerSecond();
     run.offered = offered;
     run.refused = refused;
     run.ok = ok.load();
@@ -188,13 +238,16 @@ QueueRun runQueue(std::size_t frameSize, uint64_t frames, Placement cores)
 }
 
 // The ceiling described at the top (with the queue's write-ahead prefetch of
-// the next 4 KiB of free ring, which helps large frames): each side keeps its own counter and a
-// cached copy of the other's, reads the other's shared counter only when the
-// cached one says it must wait, and publishes its own after a batch of bytes
-// or before it waits (the other side may be waiting for exactly those).
-// Records never wrap: one that does not fit before the end of the ring
-// starts at its beginning.
-double runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
+// the next 4 KiB of free ring, which helps large frames): each side keeps its
+// own counter and a cached copy of the other's, reads the other's shared
+// counter only when the cached one says it must wait, and publishes its own
+// after a batch of bytes or before it waits (the other side may be waiting
+// for exactly those). Records never wrap: one that does not fit before the
+// end of the ring starts at its beginning. That leaves part of the ring
+// unused (a quarter of it for 512 KiB frames), yet it is the faster layout:
+// with records wrapped byte by byte as the queue does, the fastest 4 MiB
+// windows at 512 KiB were 25 to 29 GB/s against 31 to 34 GB/s whole.
+RingRate runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
 {
     constexpr std::size_t kHeader = kFrameHeaderSize;
     // A power of two known here, so positions are masks, not divisions.
@@ -202,7 +255,14 @@ double runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
     static_assert((ringSize & (ringSize - 1)) == 0, "ring size is a power of two");
     constexpr std::size_t mask = ringSize - 1;
     const std::size_t record = (kHeader + frameSize + 7) & ~std::size_t{7};
-    std::vector<uint8_t> ring(ringSize, 0);
+    // Cache-line aligned, as the queue's ring is: records then share lines
+    // with their neighbours in the same way.
+    void *memory = nullptr;
+    if (posix_memalign(&memory, 64, ringSize) != 0)
+        return RingRate{};
+    std::unique_ptr<uint8_t, decltype(&std::free)> ringMemory(static_cast<uint8_t *>(memory), &std::free);
+    uint8_t *const ring = ringMemory.get();
+    std::memset(ring, 0, ringSize);
     std::vector<uint8_t> payload(frameSize, 0x5A);
     std::vector<uint8_t> buffer(StreamFrameQueue::kReaderBufferSize, 0);
     struct alignas(64) Counter {
@@ -221,6 +281,7 @@ double runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
     };
     const uint64_t batch = ringSize / 16;
     constexpr std::size_t kWriteAhead = 4096;
+    WindowClock windows(frameSize);
     auto run = [&](uint64_t count) {
         std::thread writer([&] {
             bench::pinCurrentThread(cores.writer);
@@ -238,16 +299,14 @@ double runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
                         theirs = out.value.load(std::memory_order_acquire);
                     }
                 }
-                std::memcpy(ring.data() + at, &i, sizeof i);
-                std::memcpy(ring.data() + at + kHeader, payload.data(), frameSize);
+                std::memcpy(ring + at, &i, sizeof i);
+                std::memcpy(ring + at + kHeader, payload.data(), frameSize);
                 mine = next;
-                // The queue's own trick, so the ceiling has it too: ask for
-                // the free lines just past the record for writing.
                 const uint64_t free = ringSize - (mine - theirs);
                 const std::size_t ahead = std::min<uint64_t>(free, kWriteAhead);
                 const std::size_t from = (mine & mask) & ~std::size_t{63};
-                for (std::size_t d = 0; d < ahead + 64; d += 64)
-                    prefetchForWrite(ring.data() + ((from + d) & mask));
+                for (std::size_t d = 0; d < ahead; d += 64)
+                    prefetchForWrite(ring + ((from + d) & mask));
                 if (mine - published >= batch) {
                     in.value.store(mine, std::memory_order_release);
                     published = mine;
@@ -269,8 +328,9 @@ double runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
                     theirs = in.value.load(std::memory_order_acquire);
                 }
             }
-            std::memcpy(buffer.data(), ring.data() + at, kHeader);
-            std::memcpy(buffer.data() + kFramePayloadOffset, ring.data() + at + kHeader, frameSize);
+            std::memcpy(buffer.data(), ring + at, kHeader);
+            std::memcpy(buffer.data() + kFramePayloadOffset, ring + at + kHeader, frameSize);
+            windows.frameTaken();
             mine = next;
             if (mine - published >= batch) {
                 out.value.store(mine, std::memory_order_release);
@@ -280,11 +340,16 @@ double runBareRing(std::size_t frameSize, uint64_t frames, Placement cores)
         out.value.store(mine, std::memory_order_release);
         writer.join();
     };
-    run(ringSize / frameSize + 1); // the same steady state as the queue's run
+    run(ringSize / frameSize + 1);
+    windows = WindowClock(frameSize);
     const auto start = Clock::now();
+    windows.start();
     run(frames);
     const double elapsed = seconds(Clock::now() - start);
-    return double(frames) * double(frameSize) / 1e6 / elapsed;
+    RingRate rate;
+    rate.mbPerSecond = double(frames) * double(frameSize) / 1e6 / elapsed;
+    rate.bestMbPerSecond = windows.bestMbPerSecond();
+    return rate;
 }
 
 double runMemcpy(std::size_t frameSize, uint64_t frames)
@@ -362,15 +427,16 @@ Placement choosePlacement()
     return p;
 }
 
-void printLiveRate(const std::vector<bench::LiveRateRun> &runs, const bench::LiveRateSetup &setup)
+void printLiveRate(const char *title, const std::vector<bench::LiveRateRun> &runs, const bench::LiveRateSetup &setup)
 {
-    std::vector<double> reader, put, both, process, latencyMedian, latencyHigh, latencyMax;
+    std::vector<double> reader, put, both, process, clockRead, latencyMedian, latencyHigh, latencyMax;
     unsigned long long frames = 0, dropped = 0;
     for (const auto &r : runs) {
         reader.push_back(r.readerCpuUsPerFrame);
         put.push_back(r.putCpuUsPerFrame);
         both.push_back(r.readerCpuUsPerFrame + r.putCpuUsPerFrame);
         process.push_back(r.processCpuUsPerFrame);
+        clockRead.push_back(r.clockReadUs);
         const bench::Spread l = bench::spreadOf(r.latencyUs);
         std::vector<double> sorted = r.latencyUs;
         std::sort(sorted.begin(), sorted.end());
@@ -380,12 +446,13 @@ void printLiveRate(const std::vector<bench::LiveRateRun> &runs, const bench::Liv
         frames += r.frames;
         dropped += r.dropped;
     }
-    std::printf("\nlive rate: %d cameras x %d frames/s of %zu bytes, %d writer threads, readers sleeping in "
-                "readFrame, %.1f s per run\n",
-                setup.cameras, setup.framesPerSecond, setup.frameBytes, setup.writerThreads, setup.seconds);
-    bench::printSpread("CPU per frame, queue (reader + put)", both, "us   goal <= 15 us", "%.2f");
+    std::printf("\n%s: %d cameras x %d frames/s of %zu bytes, %d writer threads, readers sleeping with a 200 ms "
+                "time-out, %.1f s per run\n",
+                title, setup.cameras, setup.framesPerSecond, setup.frameBytes, setup.writerThreads, setup.seconds);
+    bench::printSpread("CPU per frame (reader + writer)", both, "us", "%.2f");
     bench::printSpread("  reader threads (wake-up, copy out)", reader, "us", "%.2f");
-    bench::printSpread("  writers inside put (copy in, wake)", put, "us", "%.2f");
+    bench::printSpread("  writers (copy in, wake)", put, "us", "%.2f");
+    bench::printSpread("  (one CPU clock read, taken off the writers)", clockRead, "us", "%.2f");
     bench::printSpread("CPU per frame, whole process (with pacing)", process, "us", "%.2f");
     bench::printSpread("put to get, median", latencyMedian, "us", "%.1f");
     bench::printSpread("put to get, 99th percentile", latencyHigh, "us", "%.1f");
@@ -435,6 +502,7 @@ int main(int argc, char **argv)
     bench::pinCurrentThread(cores.reader);
 
     const std::size_t sizeCount = sizes.size();
+    std::vector<std::vector<double>> bestOfCeiling(sizeCount), queueBest(sizeCount), ceilingBest(sizeCount);
     std::vector<std::vector<double>> ofCeiling(sizeCount), queueMb(sizeCount), memcpyMb(sizeCount),
         ceilingMb(sizeCount), ceilingOfMemcpy(sizeCount);
     std::vector<uint64_t> offered(sizeCount), refused(sizeCount);
@@ -443,13 +511,17 @@ int main(int argc, char **argv)
         for (std::size_t s = 0; s < sizeCount; ++s) {
             const uint64_t frames = megabytes * 1024 * 1024 / sizes[s];
             const QueueRun q = runQueue(sizes[s], frames, cores);
-            const double c = runBareRing(sizes[s], frames, cores);
+            const RingRate ring = runBareRing(sizes[s], frames, cores);
+            const double c = ring.mbPerSecond;
             const double m = runMemcpy(sizes[s], frames);
             if (!q.ok) {
                 std::fprintf(stderr, "frame_queue_bench: %zu KiB frames arrived wrong\n", sizes[s] / 1024);
                 status = 1;
             }
             ofCeiling[s].push_back(q.mbPerSecond / c);
+            bestOfCeiling[s].push_back(q.bestMbPerSecond / ring.bestMbPerSecond);
+            queueBest[s].push_back(q.bestMbPerSecond);
+            ceilingBest[s].push_back(ring.bestMbPerSecond);
             queueMb[s].push_back(q.mbPerSecond);
             memcpyMb[s].push_back(m);
             ceilingMb[s].push_back(c);
@@ -464,6 +536,9 @@ int main(int argc, char **argv)
         std::printf("%zu KiB frames (%llu frames put; %llu puts refused and offered again)\n", sizes[s] / 1024,
                     static_cast<unsigned long long>(offered[s]), static_cast<unsigned long long>(refused[s]));
         bench::printSpread("queue / ceiling  ", ofCeiling[s], "(higher is better)", "%.3f");
+        bench::printSpread("  same, fastest 4 MiB windows", bestOfCeiling[s], "", "%.3f");
+        bench::printSpread("  queue, fastest window MB/s", queueBest[s], "MB/s", "%.0f");
+        bench::printSpread("  ceiling, fastest window MB/s", ceilingBest[s], "MB/s", "%.0f");
         bench::printSpread("queue MB/s       ", queueMb[s], "MB/s", "%.0f");
         bench::printSpread("ceiling MB/s     ", ceilingMb[s], "MB/s", "%.0f");
         bench::printSpread("memcpy MB/s      ", memcpyMb[s], "MB/s", "%.0f");
@@ -473,16 +548,26 @@ int main(int argc, char **argv)
 
     // Part 2 runs on every allowed CPU, as the product's threads do.
     bench::unpinCurrentThread(allowed);
-    bench::LiveRateSetup setup;
-    setup.seconds = double(liveSeconds);
-    std::vector<bench::LiveRateRun> live;
+    // The queue and its floors in turn, so that load changes show in the
+    // spread of each rather than in one of them.
+    const bench::HandOver kinds[] = {bench::HandOver::Queue, bench::HandOver::WakeOnly, bench::HandOver::WakeAndCopies};
+    const char *titles[] = {"live rate, the queue (goal <= 15 us per frame)",
+                            "floor: one futex sleep and wake per frame, no bytes",
+                            "floor with the copies: futex sleep and wake, frame copied in and out"};
+    std::vector<bench::LiveRateRun> live[3];
+    bench::LiveRateSetup setups[3];
     for (int run = 0; run < 3; ++run) {
-        live.push_back(bench::runLiveRate(setup));
-        if (!live.back().ok) {
-            std::fprintf(stderr, "frame_queue_bench: live-rate frames arrived wrong\n");
-            status = 1;
+        for (int k = 0; k < 3; ++k) {
+            setups[k].handOver = kinds[k];
+            setups[k].seconds = double(liveSeconds);
+            live[k].push_back(bench::runLiveRate(setups[k]));
+            if (!live[k].back().ok) {
+                std::fprintf(stderr, "frame_queue_bench: live-rate frames arrived wrong (%s)\n", titles[k]);
+                status = 1;
+            }
         }
     }
-    printLiveRate(live, setup);
+    for (int k = 0; k < 3; ++k)
+        printLiveRate(titles[k], live[k], setups[k]);
     return status;
 }

@@ -1,11 +1,17 @@
 #include "live_rate.h"
 
+#include <linux/futex.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -28,6 +34,9 @@ double threadCpuUs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    // A read of the clock is not a value to reuse: without this the compiler
+    // merges two reads in a row into one.
+    asm volatile("" : : "r"(&ts) : "memory");
     return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
@@ -37,6 +46,63 @@ double processCpuUs()
     getrusage(RUSAGE_SELF, &ru);
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
 }
+
+// The floor hand-over: what any queue whose reader sleeps must do per frame,
+// and nothing else. The writer publishes a count and wakes the reader if it
+// said it sleeps; the reader announces its sleep, looks at the count once
+// more and sleeps on the futex until the deadline. With copies, the frame
+// goes into the next slot of a ring as large as the queue's and out of it.
+struct BareSlot {
+    alignas(64) std::atomic<uint32_t> published{0};
+    alignas(64) std::atomic<uint32_t> sleeping{0};
+    std::vector<uint8_t> ring;
+    uint64_t timestamps[64] = {};
+
+    long futex(int op, uint32_t value, const timespec *timeout)
+    {
+        return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&sleeping), op | FUTEX_PRIVATE_FLAG, value, timeout,
+                       nullptr, FUTEX_BITSET_MATCH_ANY);
+    }
+
+    void put(uint32_t n, uint64_t timestamp, const uint8_t *bytes, std::size_t size, bool copy)
+    {
+        if (copy)
+            std::memcpy(ring.data() + (n % (ring.size() / size)) * size, bytes, size);
+        timestamps[n % 64] = timestamp;
+        published.store(n + 1, std::memory_order_seq_cst);
+        if (sleeping.load(std::memory_order_seq_cst) != 0 && sleeping.exchange(0) != 0)
+            futex(FUTEX_WAKE, INT_MAX, nullptr);
+    }
+
+    // Frame `n`'s time stamp, or false after `timeoutMs` without it.
+    bool take(uint32_t n, uint8_t *to, std::size_t size, bool copy, int timeoutMs, uint64_t *timestamp)
+    {
+        if (published.load(std::memory_order_acquire) <= n) {
+            timespec deadline{};
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            deadline.tv_sec += timeoutMs / 1000;
+            deadline.tv_nsec += long(timeoutMs % 1000) * 1000000L;
+            if (deadline.tv_nsec >= 1000000000L) {
+                deadline.tv_sec += 1;
+                deadline.tv_nsec -= 1000000000L;
+            }
+            for (;;) {
+                sleeping.store(1, std::memory_order_seq_cst);
+                if (published.load(std::memory_order_seq_cst) > n)
+                    break;
+                if (futex(FUTEX_WAIT_BITSET, 1, &deadline) != 0 && errno == ETIMEDOUT)
+                    break;
+            }
+            sleeping.store(0, std::memory_order_relaxed);
+            if (published.load(std::memory_order_acquire) <= n)
+                return false;
+        }
+        if (copy)
+            std::memcpy(to, ring.data() + (n % (ring.size() / size)) * size, size);
+        *timestamp = timestamps[n % 64];
+        return true;
+    }
+};
 
 struct ReaderResult {
     unsigned long long frames = 0;
@@ -51,9 +117,19 @@ LiveRateRun runLiveRate(const LiveRateSetup &setup)
 {
     LiveRateRun result;
     const int cameras = setup.cameras;
+    const bool bare = setup.handOver != HandOver::Queue;
+    const bool copies = setup.handOver == HandOver::WakeAndCopies;
     std::vector<std::unique_ptr<StreamFrameQueue>> queues;
-    for (int c = 0; c < cameras; ++c)
-        queues.push_back(std::make_unique<StreamFrameQueue>(StreamFrameQueue::kMainStreamRingSize));
+    std::vector<std::unique_ptr<BareSlot>> bareSlots;
+    for (int c = 0; c < cameras; ++c) {
+        if (bare) {
+            bareSlots.push_back(std::make_unique<BareSlot>());
+            if (copies)
+                bareSlots.back()->ring.assign(StreamFrameQueue::kMainStreamRingSize, 1); // touched, as the queues'
+        } else {
+            queues.push_back(std::make_unique<StreamFrameQueue>(StreamFrameQueue::kMainStreamRingSize));
+        }
+    }
     std::vector<uint8_t> payload(setup.frameBytes);
     for (std::size_t i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<uint8_t>(i * 31 + 7);
@@ -66,7 +142,7 @@ LiveRateRun runLiveRate(const LiveRateSetup &setup)
         KVideoFrame f;
         f.data = payload.data();
         f.length = static_cast<uint32_t>(payload.size());
-        for (auto &q : queues)
+        for (auto &q : queues) // empty for the bare hand-overs
             for (std::size_t passed = 0; passed < std::size_t{StreamFrameQueue::kMainStreamRingSize};
                  passed += payload.size())
                 if (q->putVideoFrame(f) != StreamFrameQueue::PutResult::Queued ||
@@ -77,6 +153,7 @@ LiveRateRun runLiveRate(const LiveRateSetup &setup)
     std::atomic<bool> writersDone{false};
     std::vector<ReaderResult> readerResults(static_cast<std::size_t>(cameras));
     std::vector<double> putCpuUs(static_cast<std::size_t>(setup.writerThreads), 0);
+    std::vector<double> clockReadUs(static_cast<std::size_t>(setup.writerThreads), 0);
     std::vector<unsigned long long> dropped(static_cast<std::size_t>(setup.writerThreads), 0);
 
     // A live thread: readFrame with a time-out, as framesmith's read loop,
@@ -87,8 +164,21 @@ LiveRateRun runLiveRate(const LiveRateSetup &setup)
         auto *frame = reinterpret_cast<KFrameHeader *>(buffer.data());
         r.latencyUs.reserve(static_cast<std::size_t>(setup.seconds * setup.framesPerSecond) + 16);
         const double cpu0 = threadCpuUs();
-        for (;;) {
-            const KRetError rc = queues[static_cast<std::size_t>(c)]->readFrame(frame, buffer.size(), 200);
+        for (uint32_t n = 0;; ++n) {
+            KRetError rc = RetSuccess;
+            if (bare) {
+                uint64_t stamp = 0;
+                rc = bareSlots[static_cast<std::size_t>(c)]->take(n, buffer.data(), setup.frameBytes, copies, 200,
+                                                                  &stamp)
+                         ? RetSuccess
+                         : RetTimeout;
+                frame->timestamp = stamp;
+                frame->length = static_cast<uint32_t>(setup.frameBytes);
+                if (rc != RetSuccess)
+                    --n; // the same frame again
+            } else {
+                rc = queues[static_cast<std::size_t>(c)]->readFrame(frame, buffer.size(), 200);
+            }
             if (rc == RetSuccess) {
                 const uint64_t now = nowNs();
                 r.latencyUs.push_back(double(now - frame->timestamp) / 1e3);
@@ -117,6 +207,7 @@ LiveRateRun runLiveRate(const LiveRateSetup &setup)
             mine.push_back(c);
         const long long slot = periodNs / static_cast<long long>(mine.size() + 1);
         double cpu = 0;
+        double clock = 0;
         KVideoFrame f;
         f.data = payload.data();
         f.length = static_cast<uint32_t>(payload.size());
@@ -126,15 +217,26 @@ LiveRateRun runLiveRate(const LiveRateSetup &setup)
                                            (periodNs * w / setup.writerThreads) / static_cast<long long>(mine.size()) +
                                            static_cast<long long>(k) * slot;
                 std::this_thread::sleep_until(start + std::chrono::nanoseconds(offsetNs));
+                // Two brackets of one clock read each, the second around the
+                // put: the first, empty one is taken off, so the reads'
+                // own cost (a system call) is not counted as the put's.
                 const double c0 = threadCpuUs();
+                const double c1 = threadCpuUs();
                 f.timestamp = nowNs();
                 f.frameType = n % 50 == 0 ? 0 : 1;
-                if (queues[static_cast<std::size_t>(mine[k])]->putVideoFrame(f) != StreamFrameQueue::PutResult::Queued)
+                const std::size_t camera = static_cast<std::size_t>(mine[k]);
+                if (bare)
+                    bareSlots[camera]->put(static_cast<uint32_t>(n), f.timestamp, payload.data(), payload.size(),
+                                           copies);
+                else if (queues[camera]->putVideoFrame(f) != StreamFrameQueue::PutResult::Queued)
                     ++dropped[static_cast<std::size_t>(w)];
-                cpu += threadCpuUs() - c0;
+                const double c2 = threadCpuUs();
+                cpu += (c2 - c1) - (c1 - c0);
+                clock += c1 - c0;
             }
         }
         putCpuUs[static_cast<std::size_t>(w)] = cpu;
+        clockReadUs[static_cast<std::size_t>(w)] = clock;
     };
 
     const double process0 = processCpuUs();
@@ -160,13 +262,16 @@ LiveRateRun runLiveRate(const LiveRateSetup &setup)
         result.latencyUs.insert(result.latencyUs.end(), r.latencyUs.begin(), r.latencyUs.end());
     }
     double putCpu = 0;
+    double clockRead = 0;
     for (std::size_t w = 0; w < putCpuUs.size(); ++w) {
         putCpu += putCpuUs[w];
+        clockRead += clockReadUs[w];
         result.dropped += dropped[w];
     }
     const double n = result.frames ? double(result.frames) : 1.0;
     result.readerCpuUsPerFrame = readerCpu / n;
     result.putCpuUsPerFrame = putCpu / n;
+    result.clockReadUs = clockRead / n;
     result.processCpuUsPerFrame = processUs / n;
     return result;
 }

@@ -4,4 +4,5 @@ quillet_add_gtest(camwire_frame_queue_test
     ${CMAKE_CURRENT_LIST_DIR}/ring_buffer_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stream_frame_queue_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stream_frame_queue_threads_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/stream_frame_queue_wake_test.cpp
   LIBS camwire plat_base)

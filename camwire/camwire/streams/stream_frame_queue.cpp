@@ -1,7 +1,6 @@
 #include "stream_frame_queue.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -12,7 +11,6 @@
 
 #include "camwire_log.h"
 #include "sync/plat_semaphore.h"
-#include "tick/plat_tick.h"
 
 namespace
 {
@@ -25,8 +23,13 @@ const uint8_t kZeroFill[8] = {};
 // on a machine with more runnable threads than cores a spinning or yielding
 // reader loses its turn to other processes, while a sleeper woken by the
 // writer gets the core back at once.
-constexpr std::chrono::microseconds kReaderSpin{2};
+constexpr uint64_t kReaderSpinNs = 2000;
 constexpr int kPausesBetweenLooks = 16;
+// Only a reader whose last wait for a frame was shorter than this spins: the
+// next frame of a stream that busy may well come within the spin. A live
+// stream's frames come tens of milliseconds apart, and a spin before each of
+// them would only burn the core for nothing.
+constexpr uint64_t kBusyStreamGapNs = 100000;
 
 // How far past its last record a writer asks for ring lines to write. The
 // lines it writes next were last read on the reader's core; fetching them
@@ -132,8 +135,7 @@ StreamFrameQueue::PutResult StreamFrameQueue::putFrame(KFrameHeader header, cons
     // its look at `in` after it: either the reader sees this frame or this
     // writer sees it sleeping.
     ring_->in.store(next, std::memory_order_seq_cst);
-    if (readerSleeping_.load(std::memory_order_seq_cst) && readerSleeping_.exchange(false))
-        semaphore_->release(1);
+    sleepWord_.wake();
     return PutResult::Queued;
 }
 
@@ -157,40 +159,59 @@ bool StreamFrameQueue::waitForBytes(int timeoutMs)
 {
     if (hasBytes())
         return true;
-    if (timeoutMs <= 0)
+    if (timeoutMs <= 0 || interrupted_.load(std::memory_order_acquire))
         return false;
-    // Looks at `in` only every few hundred nanoseconds: each look pulls the
-    // writer's counter line over, and the writer's next store must take it
-    // back, so polling it flat out would slow the writer to the speed of
-    // that exchange.
-    const auto spinUntil = std::chrono::steady_clock::now() + kReaderSpin;
-    do {
-        for (int i = 0; i < kPausesBetweenLooks; ++i)
-            cpuRelax();
-        if (hasBytes())
-            return true;
-    } while (std::chrono::steady_clock::now() < spinUntil);
-    const uint64_t deadline = plat::tickMs() + static_cast<uint64_t>(timeoutMs);
+    const uint64_t start = ReaderSleepWord::monotonicNs();
+    bool spun = false;
+    const bool found = waitForBytesFrom(start, timeoutMs, &spun);
+    // How long this wait lasted decides whether the next one spins; after a
+    // spin that found bytes, short enough without another clock read.
+    lastWaitNs_.store(spun ? 0 : ReaderSleepWord::monotonicNs() - start, std::memory_order_relaxed);
+    return found;
+}
+
+bool StreamFrameQueue::waitForBytesFrom(uint64_t start, int timeoutMs, bool *spun)
+{
+    if (lastWaitNs_.load(std::memory_order_relaxed) < kBusyStreamGapNs) {
+        // Looks at `in` only every few hundred nanoseconds: each look pulls
+        // the writer's counter line over, and the writer's next store must
+        // take it back, so polling it flat out would slow the writer to the
+        // speed of that exchange.
+        const uint64_t spinUntil = start + kReaderSpinNs;
+        do {
+            for (int i = 0; i < kPausesBetweenLooks; ++i)
+                cpuRelax();
+            if (hasBytes()) {
+                *spun = true;
+                return true;
+            }
+        } while (ReaderSleepWord::monotonicNs() < spinUntil);
+    }
+    const uint64_t deadline = start + static_cast<uint64_t>(timeoutMs) * 1000000u;
     for (;;) {
-        readerSleeping_.store(true, std::memory_order_seq_cst);
+        sleepWord_.announce();
         if (ring_->in.load(std::memory_order_seq_cst) != ring_->out.load(std::memory_order_relaxed)) {
-            readerSleeping_.store(false, std::memory_order_relaxed);
+            sleepWord_.withdraw();
             return true;
         }
-        const uint64_t now = plat::tickMs();
-        if (now >= deadline) {
-            readerSleeping_.store(false, std::memory_order_relaxed);
+        // Looked at after the announcement: an interrupt() that came before
+        // it is seen here, one that comes after it finds the announcement
+        // and wakes this sleep.
+        if (interrupted_.load(std::memory_order_seq_cst)) {
+            sleepWord_.withdraw();
             return false;
         }
-        // A wake-up left over from an earlier sleep ends this wait at once;
-        // the loop then looks again. A failed wait (time-out, interruption)
-        // ends the read.
-        const bool woken = semaphore_->wait(static_cast<int64_t>(deadline - now));
-        readerSleeping_.store(false, std::memory_order_relaxed);
-        if (hasBytes())
+        // The waker took the word back to 0; a sleep that ends otherwise
+        // (time-out, signal) withdraws itself.
+        const bool woken = sleepWord_.sleepUntil(deadline);
+        if (hasBytes()) {
+            sleepWord_.withdraw();
             return true;
-        if (!woken)
+        }
+        if (!woken || interrupted_.load(std::memory_order_acquire) || ReaderSleepWord::monotonicNs() >= deadline) {
+            sleepWord_.withdraw();
             return false;
+        }
     }
 }
 
@@ -283,8 +304,17 @@ void StreamFrameQueue::reset()
     framesWritten_.store(0, std::memory_order_relaxed);
     readerSeenIn_ = 0;
     framesRead_.store(0, std::memory_order_relaxed);
+    interrupted_.store(false, std::memory_order_release);
     while (semaphore_->tryWait()) {
     }
+}
+
+void StreamFrameQueue::interrupt()
+{
+    // Sequentially consistent with the reader's announcement and its look at
+    // the flag after it (see waitForBytesFrom).
+    interrupted_.store(true, std::memory_order_seq_cst);
+    sleepWord_.wake();
 }
 
 long StreamFrameQueue::queuedFrames() const

@@ -16,9 +16,14 @@
 // when the cached view says full (writer) or empty (reader), so a steady
 // stream costs no cache-line traffic beyond the frame bytes.
 //
-// The semaphore only wakes a reader that went to sleep on an empty queue:
-// a writer releases it when a reader says it is sleeping. Its count is not
-// the number of queued frames (queuedFrames() is).
+// A reader that finds the queue empty sleeps on a word of its own
+// (ReaderSleepWord): a writer wakes it only when it said it sleeps, with one
+// system call, and a put costs no system call otherwise. interrupt() wakes it
+// too, for a stream that closes.
+//
+// The semaphore is kept for callers that hold it (the device's
+// getFrameSemaphore); readers do not sleep on it and a put does not release
+// it; reset() takes back any count left in it.
 
 #include <atomic>
 #include <cstddef>
@@ -29,6 +34,7 @@
 #include "camwire_global.h"
 #include "kframe_header.h"
 #include "ksdk_types.h"
+#include "reader_sleep_word.h"
 #include "ring_buffer.h"
 
 namespace plat
@@ -80,12 +86,21 @@ class CAMWIRE_EXPORT StreamFrameQueue
     //   RetNoStreamBuffer  the queue has no ring
     //   RetFrameCorrupted  short header, wrong magic or short payload, or a
     //                      frame larger than the buffer; the bytes are consumed
-    //   RetTimeout         no frame within the time-out, or the semaphore was
-    //                      interrupted (not logged here: the caller knows the
-    //                      device and stream to name)
+    //   RetTimeout         no frame within the time-out, or the queue is
+    //                      interrupted and empty (not logged here: the caller
+    //                      knows the device and stream to name)
     KRetError readFrame(KFrameHeader *frame, std::size_t bufferSize, int timeoutMs);
 
-    // Empties the ring and takes back every count of the semaphore.
+    // For a stream that closes: wakes a reader sleeping in readFrame, and
+    // from then on readFrame returns the frames still queued and then
+    // RetTimeout at once instead of waiting, until reset().
+    void interrupt();
+    bool isInterrupted() const { return interrupted_.load(std::memory_order_acquire); }
+    // A reader has said it sleeps (or is about to) until a put or interrupt().
+    bool hasSleepingReader() const { return sleepWord_.announced(); }
+
+    // Empties the ring, ends an interruption and takes back every count of
+    // the semaphore.
     void reset();
 
     // Frames queued and not yet read.
@@ -95,6 +110,9 @@ class CAMWIRE_EXPORT StreamFrameQueue
     // Waits until the ring holds bytes, at most `timeoutMs`; false when none
     // came.
     bool waitForBytes(int timeoutMs);
+    // The wait itself, from `start` on the monotonic clock: a spin when the
+    // stream is busy, then sleeps until a put, an interrupt or the time-out.
+    bool waitForBytesFrom(uint64_t start, int timeoutMs, bool *spun);
     bool hasBytes() const;
     // Asks for the free ring lines just past `next`, where the next record
     // goes. Writers' side.
@@ -116,9 +134,13 @@ class CAMWIRE_EXPORT StreamFrameQueue
     // frame limit reads it on every put.
     alignas(64) std::atomic<uint32_t> framesRead_{0};
 
-    // Set by a reader about to sleep on the semaphore; taken by the writer
-    // that wakes it.
-    alignas(64) std::atomic<bool> readerSleeping_{false};
+    // The reader's side of waiting: how long its last wait for a frame
+    // lasted (ns), which tells a busy stream from one that sends now and then.
+    alignas(64) std::atomic<uint64_t> lastWaitNs_{~uint64_t{0}};
+
+    // Announced by a reader about to sleep; taken by the writer that wakes it.
+    ReaderSleepWord sleepWord_;
+    std::atomic<bool> interrupted_{false};
 };
 
 #endif
