@@ -90,9 +90,14 @@ trap 'stop_later_builds; exit 130' INT TERM HUP
 # output; a background build that failed ends the run with its output.
 wait_for_build() {
   local dir=$1
+  # While this run only waits for it, the build need not yield to anything of
+  # ours: normal priority (where allowed: root) against other work on the
+  # machine, and lower again once tests run beside it.
+  renice -n 0 -g "$later_pid" >/dev/null 2>&1 || true
   while [ ! -e "$dir/background-build.done" ] && kill -0 "$later_pid" 2>/dev/null; do
     sleep 2
   done
+  renice -n 10 -g "$later_pid" >/dev/null 2>&1 || true
   cat "$dir/background-build.log" 2>/dev/null || true
   if [ ! -e "$dir/background-build.done" ]; then
     echo "test.sh: the background build of $dir failed" >&2
