@@ -7,6 +7,7 @@
 #include "database.h"
 #include "device_password_cache.h"
 #include "plat_crash_report.h"
+#include "plat_open_files.h"
 #include "printer_config.h"
 #include "quihelper.h"
 #include "setup_config.h"
@@ -80,6 +81,9 @@ void AppInit::init()
     // First of all: a crash while a settings file is read must leave a report.
     const QString dumpDir = QStringLiteral("%1/%2").arg(QUIHelper::appPath(), QStringLiteral("crashdir"));
     const bool crashReportInstalled = plat::installCrashReport(QFile::encodeName(dumpDir).toStdString());
+    // Before any camera is opened: a few hundred cameras take more sockets
+    // and wake-up descriptors than a desktop session's default allows.
+    const unsigned long openFilesAllowed = plat::raiseOpenFileLimit();
     if (curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK) {
         curlInitialised_ = true;
     }
@@ -90,6 +94,7 @@ void AppInit::init()
     if (!crashReportInstalled) {
         LOG_WARNING("(apit) crash reports cannot be installed");
     }
+    LOG_INFO("(apit) open files allowed %lu", openFilesAllowed);
 
     if (QFile::exists(QStringLiteral("./setup.ini"))) {
         moveConfigFile(QStringLiteral("./setup.ini"), kSetupConfigFile);
