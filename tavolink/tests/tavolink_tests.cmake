@@ -6,6 +6,7 @@ quillet_add_gtest(tavolink_message_test
 
 quillet_add_gtest(tavolink_session_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tavo_session_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tavo_session_wire_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tavo_session_idle_test.cpp
   LIBS tavolink_internal fake_tavo
   TIMEOUT 120)
 
