@@ -199,7 +199,10 @@ TEST_F(TavoIdle, TimeOutsFireAfterChangesDuringALongWait)
 
         const auto changed = Clock::now();
         EXPECT_EQ(c.change(h), TAV_RET_OK);
-        ASSERT_TRUE(rec.waitState(h, TAV_CONN_RECV_ERROR, 10000)) << "the wait was not computed again";
+        // Due at once or 1.5 s after the change; without a new wait the
+        // session would go on until the default media time-out (10 s after
+        // the log-in) or the minute-long ones.
+        ASSERT_TRUE(rec.waitState(h, TAV_CONN_RECV_ERROR, kPromptGuardMs)) << "the wait was not computed again";
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - changed);
         EXPECT_GE(elapsed.count(), c.minElapsedMs) << "counted from before the change";
         EXPECT_TRUE(log.contains(c.line));
