@@ -41,10 +41,6 @@ int sock_recv_n(int fd, void *buf, int n, int timeout_ms);
 // the end, -1 on an error or when the peer closed.
 int sock_skip_n(int fd, uint64_t n, int timeout_ms);
 
-// Waits up to `timeout_ms` for data (or a close) on the socket: 1 readable,
-// 0 nothing yet, -1 error.
-int sock_wait_readable(int fd, int timeout_ms);
-
 // Reads and throws away whatever waits on the socket right now.
 void sock_discard_pending(int fd);
 

@@ -240,13 +240,6 @@ int sock_skip_n(int fd, uint64_t n, int timeout_ms)
     return 0;
 }
 
-int sock_wait_readable(int fd, int timeout_ms)
-{
-    if (fd < 0)
-        return -1;
-    return waitFor(fd, POLLIN, nowMs() + timeout_ms);
-}
-
 void sock_discard_pending(int fd)
 {
     if (fd < 0) {
