@@ -1,7 +1,7 @@
 #pragma once
-// Socket and thread utilities. Every blocking call is bounded by a time-out
-// (poll on non-blocking sockets), EINTR is retried and sends never raise
-// SIGPIPE. Log tags "Socket" and "TAG".
+// Socket and thread utilities. Every blocking send and receive is bounded by
+// a time-out (poll on non-blocking sockets), EINTR is retried and sends never
+// raise SIGPIPE. Log tags "Socket" and "TAG".
 #include <cstdint>
 #include <pthread.h>
 
@@ -41,12 +41,26 @@ int sock_recv_n(int fd, void *buf, int n, int timeout_ms);
 // the end, -1 on an error or when the peer closed.
 int sock_skip_n(int fd, uint64_t n, int timeout_ms);
 
-// Waits up to `timeout_ms` for data (or a close) on the socket: 1 readable,
-// 0 nothing yet, -1 error.
-int sock_wait_readable(int fd, int timeout_ms);
-
 // Reads and throws away whatever waits on the socket right now.
 void sock_discard_pending(int fd);
+
+// A wake-up signal that one thread raises and another waits on together with
+// a socket, so a waiting thread needs no time-out just to look at its flags.
+// Raising it several times before the wait ends counts once. Returns
+// TAV_INVALID_SOCKET when none could be made (errno kept).
+int sock_signal_create();
+void sock_signal_close(int sig);
+void sock_signal_raise(int sig);
+// Clears a signal raised earlier without waiting.
+void sock_signal_clear(int sig);
+
+// Waits until `fd` is readable (or closed, or failed) or `sig` is raised,
+// up to `timeout_ms` (negative: no limit). Either may be TAV_INVALID_SOCKET.
+// A raised signal is cleared. Returns the SOCK_WAIT_* bits of what is ready,
+// 0 on a time-out, -1 on an error.
+constexpr int SOCK_WAIT_READABLE = 1;
+constexpr int SOCK_WAIT_SIGNALLED = 2;
+int sock_wait_readable_or_signal(int fd, int sig, int timeout_ms);
 
 int sock_set_buffer_sizes(int fd, int send_size, int recv_size);
 int sock_bind(int fd, uint32_t ip_be, uint16_t port);

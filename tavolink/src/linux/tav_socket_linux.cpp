@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -239,13 +240,6 @@ int sock_skip_n(int fd, uint64_t n, int timeout_ms)
     return 0;
 }
 
-int sock_wait_readable(int fd, int timeout_ms)
-{
-    if (fd < 0)
-        return -1;
-    return waitFor(fd, POLLIN, nowMs() + timeout_ms);
-}
-
 void sock_discard_pending(int fd)
 {
     if (fd < 0) {
@@ -265,6 +259,66 @@ void sock_discard_pending(int fd)
             continue;
         if (n <= 0)
             return;
+    }
+}
+
+int sock_signal_create()
+{
+    const int sig = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return sig < 0 ? TAV_INVALID_SOCKET : sig;
+}
+
+void sock_signal_close(int sig)
+{
+    if (sig >= 0)
+        ::close(sig);
+}
+
+void sock_signal_raise(int sig)
+{
+    if (sig < 0)
+        return;
+    const uint64_t one = 1;
+    // EAGAIN means the counter is full: the signal is raised all the same.
+    while (::write(sig, &one, sizeof(one)) < 0 && errno == EINTR) {
+    }
+}
+
+void sock_signal_clear(int sig)
+{
+    if (sig < 0)
+        return;
+    uint64_t count;
+    while (::read(sig, &count, sizeof(count)) < 0 && errno == EINTR) {
+    }
+}
+
+int sock_wait_readable_or_signal(int fd, int sig, int timeout_ms)
+{
+    const int64_t deadline = timeout_ms < 0 ? -1 : nowMs() + timeout_ms;
+    for (;;) {
+        int wait = -1;
+        if (deadline >= 0) {
+            const int64_t left = deadline - nowMs();
+            wait = left < 0 ? 0 : static_cast<int>(left);
+        }
+        // poll() skips entries with a negative descriptor.
+        pollfd p[2] = {{fd, POLLIN, 0}, {sig, POLLIN, 0}};
+        const int r = ::poll(p, 2, wait);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            TAV_LOGE("poll failed, error=%d", errno);
+            return -1;
+        }
+        int ready = 0;
+        if (fd >= 0 && p[0].revents != 0)
+            ready |= SOCK_WAIT_READABLE;
+        if (sig >= 0 && p[1].revents != 0) {
+            sock_signal_clear(sig);
+            ready |= SOCK_WAIT_SIGNALLED;
+        }
+        return ready;
     }
 }
 

@@ -6,12 +6,13 @@
 #include "tav_log.h"
 #include "tav_socket.h"
 #include "tcp_session.h"
+#include "tick/plat_tick.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <unordered_map>
 
 #define TAV_LOG_TAG "TC"
@@ -83,6 +84,16 @@ int lookupSession(void *handle, tcp_rua_ptr *out)
     return TAV_RET_OK;
 }
 
+// After a change of the layer's settings every receive thread looks again,
+// as one waiting for its reconnect interval or a time-out may be affected.
+void wakeAllRunning()
+{
+    auto &c = client();
+    std::lock_guard<std::mutex> guard(c.running_lock);
+    for (const auto &entry : c.running)
+        tcp_wake_receiver(*entry.second);
+}
+
 void putIdle(const tcp_rua_ptr &rua)
 {
     auto &c = client();
@@ -145,6 +156,8 @@ void clearRecord(tcp_rua_s &r)
     r.state = 0;
     r.close_requested = false;
     r.conn_broken = false;
+    // A wake meant for the record's previous session is no longer news.
+    sock_signal_clear(r.wake_sig);
 }
 
 std::string cut(const char *text, size_t max)
@@ -201,9 +214,12 @@ bool tcp_client_started()
 void tcp_client_set_auto_reconnect(int enable, int interval_s)
 {
     auto &c = client();
-    std::lock_guard<std::mutex> guard(c.settings_lock);
-    c.auto_reconnect = enable != 0;
-    c.interval_s = interval_s > 0 ? interval_s : kDefaultIntervalS;
+    {
+        std::lock_guard<std::mutex> guard(c.settings_lock);
+        c.auto_reconnect = enable != 0;
+        c.interval_s = interval_s > 0 ? interval_s : kDefaultIntervalS;
+    }
+    wakeAllRunning();
 }
 
 tcp_client_settings tcp_client_read_settings()
@@ -242,6 +258,14 @@ int tcp_client_connect(int send_size, int recv_size, const char *server_ip, int 
             return TAV_RET_NO_MEMORY;
         }
         TAV_LOGI("get a new rua %p", static_cast<void *>(rua.get()));
+    }
+    if (rua->wake_sig < 0)
+        rua->wake_sig = sock_signal_create();
+    if (rua->wake_sig < 0) {
+        // Without it a waiting session could not be woken to close.
+        TAV_LOGE("create wake signal failed, error=%d", errno);
+        putIdle(rua);
+        return TAV_RET_NO_MEMORY;
     }
     clearRecord(*rua);
     rua->id = c.next_id.fetch_add(1);
@@ -333,6 +357,7 @@ int tcp_client_disconnect(void *handle)
     if (rc != TAV_RET_OK)
         return rc;
     rua->close_requested = true;
+    tcp_wake_receiver(*rua);
     TAV_LOGI("ready to destroy rua %p", handle);
     return TAV_RET_OK;
 }
@@ -421,6 +446,7 @@ int tcp_client_enable_media_transmit(void *handle, int media_value)
     if (rc != TAV_RET_OK)
         return rc;
     rua->media_value = media_value;
+    tcp_wake_receiver(*rua); // the media time-out starts or stops now
     TAV_LOGI("rua %p set media trans ctrl %d", handle, media_value);
     return TAV_RET_OK;
 }
@@ -432,6 +458,7 @@ int tcp_client_set_mediadata_timeout(void *handle, int ms)
     if (rc != TAV_RET_OK)
         return rc;
     rua->media_timeout_ms = ms;
+    tcp_wake_receiver(*rua); // its wait may have to end sooner
     TAV_LOGI("rua %p set media data timeout %d", handle, ms);
     return TAV_RET_OK;
 }
@@ -456,6 +483,7 @@ int tcp_client_reset_connect_param(void *handle, const char *user, const char *p
         rua->user = newUser;
         rua->password = cut(password, kCredentialMax);
     }
+    tcp_wake_receiver(*rua); // new credentials are tried at once
     TAV_LOGI("rua %p set user %s", handle, newUser.c_str());
     return TAV_RET_OK;
 }
@@ -472,8 +500,11 @@ int tcp_client_reset_send_buffer(void *handle)
         std::lock_guard<std::mutex> guard(rua->ring_lock);
         rua->ring.reset();
     }
-    while (rua->send_sem.wait(1)) {
+    while (rua->send_sem.tryWait()) {
     }
+    // A keepalive answer left to the send thread still needs its turn.
+    if (rua->keepalive_answer)
+        rua->send_sem.release(1);
     return TAV_RET_OK;
 }
 
@@ -511,6 +542,8 @@ void tcp_client_release_session(const tcp_rua_ptr &rua)
         rua->list_tag = TCP_LIST_NONE;
     }
     rua->send_running = false;
+    rua->send_sem.release(1);
+    tcp_wake_sender(*rua);
     if (rua->send_started.exchange(false))
         pthread_join(rua->send_thread, nullptr);
     tcp_close_socket(*rua);
@@ -573,8 +606,10 @@ bool tcp_client_close_all_and_wait(int timeout_ms)
     auto &c = client();
     {
         std::lock_guard<std::mutex> guard(c.running_lock);
-        for (const auto &entry : c.running)
+        for (const auto &entry : c.running) {
             entry.second->close_requested = true;
+            tcp_wake_receiver(*entry.second);
+        }
     }
     return tcp_client_wait_all_ended(timeout_ms);
 }
@@ -582,6 +617,7 @@ bool tcp_client_close_all_and_wait(int timeout_ms)
 void tcp_client_set_keepalive_timeout_ms(int ms)
 {
     client().keepalive_timeout_ms = ms > 0 ? ms : 10000;
+    wakeAllRunning();
 }
 
 int tcp_client_keepalive_timeout_ms()
@@ -591,7 +627,32 @@ int tcp_client_keepalive_timeout_ms()
 
 void tcp_sleep_unless_closed(tcp_rua_s &rua, int ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!rua.close_requested && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const uint64_t end = plat::tickMs() + static_cast<uint64_t>(ms > 0 ? ms : 0);
+    while (!rua.close_requested) {
+        const uint64_t left = plat::msUntil(end);
+        if (left == 0)
+            break;
+        sock_wait_readable_or_signal(TAV_INVALID_SOCKET, rua.wake_sig, static_cast<int>(left));
+    }
+}
+
+void tcp_sleep_unless_woken(tcp_rua_s &rua, int ms)
+{
+    if (!rua.close_requested && ms > 0)
+        sock_wait_readable_or_signal(TAV_INVALID_SOCKET, rua.wake_sig, ms);
+}
+
+void tcp_wake_receiver(tcp_rua_s &rua)
+{
+    sock_signal_raise(rua.wake_sig);
+}
+
+void tcp_wake_sender(tcp_rua_s &rua)
+{
+    // Taking the lock orders the change the caller made before this with a
+    // waiter's check of it: the waiter either saw it or is already waiting.
+    {
+        std::lock_guard<std::mutex> guard(rua.online_lock);
+    }
+    rua.online_cond.notify_all();
 }

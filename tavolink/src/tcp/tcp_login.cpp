@@ -175,5 +175,9 @@ int _tcp_connect(tcp_rua_s &rua)
     rua.conn_broken = false;
     rua.keepalive_answer = false;
     rua.state = TAV_CONN_CONNECTED;
+    // The send thread looks at the ring once after every log-in: entries
+    // still queued from before a reconnect go out on this connection.
+    rua.send_sem.release(1);
+    tcp_wake_sender(rua);
     return 0;
 }

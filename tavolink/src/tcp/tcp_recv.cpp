@@ -7,6 +7,7 @@
 #include "tcp_session.h"
 #include "utl_encrypt.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -16,7 +17,6 @@ namespace
 {
 
 constexpr int kHeaderWaitMs = 1000;
-constexpr int kCloseCheckMs = 50;
 constexpr int kPayloadWaitMs = 3000;
 constexpr int kReconnectPauseMs = 1000;
 
@@ -49,10 +49,16 @@ int skipPayload(tcp_rua_s &rua, int fd, uint32_t length)
 // only after a silent second, so that a peer sending bytes that never make a
 // frame (stray bytes, a wrong magic, empty data frames) is dropped like a
 // silent one instead of keeping a session that answers nothing.
+//
+// Between frames the thread sleeps until the next frame, a wake of the
+// session or the nearer time-out, whichever comes first: an idle session
+// costs one wake-up per device keepalive. Whatever moves a deadline (media
+// switched on, a new media time-out) wakes it, so the wait is computed again.
 int receiveLoop(tcp_rua_s &rua)
 {
     uint64_t keepaliveTimer = nowMs();
     uint64_t mediaTimer = keepaliveTimer;
+    bool mediaWasOn = false;
     const int fd = rua.sock;
     auto end = [&](int state) {
         rua.state = state;
@@ -67,12 +73,26 @@ int receiveLoop(tcp_rua_s &rua)
         }
         const int timeout = rua.media_timeout_ms;
         if (rua.media_value <= 0) {
+            mediaWasOn = false;
+        } else if (!mediaWasOn) {
+            // Media was just switched on (the switch woke this thread): its
+            // time-out counts from now, not from a pass long ago.
+            mediaWasOn = true;
             mediaTimer = now;
         } else if (timeout >= 0 && now - mediaTimer > static_cast<uint64_t>(timeout)) {
             TAV_LOGE(RUA_FMT "recv media data timeout", RUA_ARGS(rua));
             return true;
         }
         return false;
+    };
+    // Milliseconds until the nearer time-out is due, just past it.
+    auto msToNextDeadline = [&]() {
+        uint64_t due = keepaliveTimer + static_cast<uint64_t>(tcp_client_keepalive_timeout_ms());
+        const int timeout = rua.media_timeout_ms;
+        if (mediaWasOn && timeout >= 0 && mediaTimer + static_cast<uint64_t>(timeout) < due)
+            due = mediaTimer + static_cast<uint64_t>(timeout);
+        const uint64_t left = plat::msUntil(due) + 1;
+        return left > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(left);
     };
 
     while (rua.state == TAV_CONN_CONNECTED) {
@@ -85,15 +105,15 @@ int receiveLoop(tcp_rua_s &rua)
         if (timedOut())
             return end(TAV_CONN_RECV_ERROR);
 
-        // Wait for the next frame in short slices so a close request is seen
-        // at once rather than at the end of the one-second wait.
-        int ready = 0;
-        for (int waited = 0; waited < kHeaderWaitMs && ready == 0 && !rua.close_requested; waited += kCloseCheckMs)
-            ready = sock_wait_readable(fd, kCloseCheckMs);
+        const int ready = sock_wait_readable_or_signal(fd, rua.wake_sig, msToNextDeadline());
         if (rua.close_requested)
             return end(TAV_CONN_CLOSED);
+        if (ready < 0) {
+            TAV_LOGE(RUA_FMT "wait for data failed", RUA_ARGS(rua));
+            return end(TAV_CONN_RECV_ERROR);
+        }
         tcp_frame_header_s frame;
-        const int got = ready == 0 ? 0 : sock_recv_n(fd, &frame, sizeof(frame), kHeaderWaitMs);
+        const int got = (ready & SOCK_WAIT_READABLE) == 0 ? 0 : sock_recv_n(fd, &frame, sizeof(frame), kHeaderWaitMs);
         if (got < 0) {
             TAV_LOGE(RUA_FMT "recv ret %d", RUA_ARGS(rua), got);
             return end(TAV_CONN_RECV_ERROR);
@@ -114,7 +134,10 @@ int receiveLoop(tcp_rua_s &rua)
             TAV_LOGI(RUA_FMT "peer disconnected actively", RUA_ARGS(rua));
             return end(TAV_CONN_PEER_CLOSED);
         case TCP_FRAME_KEEPALIVE:
-            rua.keepalive_answer = true;
+            if (!tcp_answer_keepalive_now(rua)) {
+                rua.keepalive_answer = true;
+                rua.send_sem.release(1);
+            }
             keepaliveTimer = nowMs();
             break;
         case TCP_FRAME_DATA: {
@@ -211,7 +234,11 @@ void *_tcp_recv_thread(void *arg)
             lastPassword = password;
             firstRound = false;
         } else if (attempted && nowMs() / 1000 - lastEndMs / 1000 < static_cast<uint64_t>(settings.interval_s)) {
-            tcp_sleep_unless_closed(*rua, kReconnectPauseMs);
+            // Asleep until the interval is over (whole seconds of the tick);
+            // new credentials, new settings or a close wake it sooner.
+            const uint64_t retryAt = (lastEndMs / 1000 + static_cast<uint64_t>(settings.interval_s)) * 1000;
+            const uint64_t left = plat::msUntil(retryAt);
+            tcp_sleep_unless_woken(*rua, left > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(left));
             continue;
         }
 

@@ -5,14 +5,17 @@
 // is tried again. A send that put out part of an entry breaks the framing,
 // so the connection is dropped and the entry goes out again, whole, on the
 // next connection.
+//
+// The thread never wakes without work: it waits on the send semaphore
+// without a time-out while the session is connected, and on the session's
+// online condition while it is not. A log-in posts the semaphore once, so
+// whatever stayed in the ring over a reconnect goes out after it.
 #include "tav_log.h"
 #include "tav_socket.h"
 #include "tcp_client.h"
 #include "tcp_session.h"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #define TAV_LOG_TAG "TC"
 
@@ -20,8 +23,6 @@ namespace
 {
 
 constexpr int kPieceWaitMs = 100;
-constexpr int kSemWaitMs = 200;
-constexpr int kOfflinePollMs = 1000;
 constexpr int kDisconnectWaitMs = 200;
 
 enum class SendResult { Sent, Empty, Stalled, Broken };
@@ -105,44 +106,62 @@ SendResult sendOneEntry(tcp_rua_s &rua)
     return SendResult::Sent;
 }
 
-void sleepWhileOffline(tcp_rua_s &rua)
+bool online(const tcp_rua_s &rua)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOfflinePollMs);
-    while (rua.send_running && std::chrono::steady_clock::now() < end &&
-           (rua.state != TAV_CONN_CONNECTED || rua.conn_broken))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return rua.state == TAV_CONN_CONNECTED && !rua.conn_broken;
+}
+
+// Until a log-in succeeds or the session ends (tcp_wake_sender).
+void waitUntilOnline(tcp_rua_s &rua)
+{
+    std::unique_lock<std::mutex> lock(rua.online_lock);
+    rua.online_cond.wait(lock, [&] { return !rua.send_running || online(rua); });
 }
 
 } // namespace
+
+bool tcp_answer_keepalive_now(tcp_rua_s &rua)
+{
+    std::unique_lock<std::mutex> guard(rua.sock_lock, std::try_to_lock);
+    if (!guard.owns_lock() || !online(rua))
+        return false;
+    const SendResult r = sendFrameHeader(rua, TCP_FRAME_KEEPALIVE, kPieceWaitMs);
+    if (r == SendResult::Stalled)
+        return false;
+    if (r == SendResult::Broken)
+        breakConnection(rua);
+    return true;
+}
 
 void *_tcp_send_thread(void *arg)
 {
     tcp_rua_s &rua = *static_cast<tcp_rua_s *>(arg);
     while (rua.send_running) {
-        if (rua.state != TAV_CONN_CONNECTED || rua.conn_broken) {
-            sleepWhileOffline(rua);
+        if (!online(rua)) {
+            waitUntilOnline(rua);
             continue;
         }
+        rua.send_sem.wait(-1);
         if (rua.keepalive_answer.exchange(false)) {
             std::lock_guard<std::mutex> guard(rua.sock_lock);
             // Checked again under the lock: a reconnect may have begun.
-            if (rua.state == TAV_CONN_CONNECTED) {
+            if (online(rua)) {
                 const SendResult r = sendFrameHeader(rua, TCP_FRAME_KEEPALIVE, kPieceWaitMs);
                 if (r == SendResult::Stalled) {
-                    rua.keepalive_answer = true; // nothing went out: answer on the next round
+                    // Nothing went out: answer on the next round.
+                    rua.keepalive_answer = true;
+                    rua.send_sem.release(1);
                 } else if (r == SendResult::Broken) {
                     breakConnection(rua);
                     continue;
                 }
             }
         }
-        if (!rua.send_sem.wait(kSemWaitMs))
-            continue;
         // Drain every complete entry: the semaphore may have missed some
         // when more than its maximum were queued.
         std::lock_guard<std::mutex> guard(rua.sock_lock);
         for (;;) {
-            if (!rua.send_running || rua.state != TAV_CONN_CONNECTED)
+            if (!rua.send_running || !online(rua))
                 break;
             const SendResult r = sendOneEntry(rua);
             if (r == SendResult::Empty)

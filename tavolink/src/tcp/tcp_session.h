@@ -2,10 +2,12 @@
 // The session record of the TCP layer, shared by its source files.
 #include "sync/plat_semaphore.h"
 #include "tav_pages.h"
+#include "tav_socket.h"
 #include "tcp_frame.h"
 #include "tcp_ring.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,7 +53,19 @@ struct tcp_rua_s {
     std::atomic<bool> send_running{false};
     std::atomic<bool> send_started{false};
     std::atomic<bool> recv_running{false};
+    // Posted for each queued entry, for a keepalive answer left to the send
+    // thread, after each log-in and when the session ends; the send thread
+    // waits on it without a time-out.
     plat::Semaphore send_sem{0, 1024};
+    // The send thread waits here while the session is offline, until a
+    // log-in succeeds or the session ends (see tcp_wake_sender).
+    std::mutex online_lock;
+    std::condition_variable online_cond;
+    // Raised whenever the receive thread must look again at the session:
+    // a close request, a changed media value or time-out, new credentials
+    // or settings. It waits on it together with its socket, so it sleeps
+    // until a frame, a request or the nearer time-out, and never polls.
+    int wake_sig = TAV_INVALID_SOCKET;
 
     std::atomic<int> state{0};
     std::atomic<bool> close_requested{false};
@@ -60,6 +74,11 @@ struct tcp_rua_s {
     std::atomic<bool> conn_broken{false};
 
     int list_tag = TCP_LIST_NONE;
+
+    tcp_rua_s() : wake_sig(sock_signal_create()) {}
+    ~tcp_rua_s() { sock_signal_close(wake_sig); }
+    tcp_rua_s(const tcp_rua_s &) = delete;
+    tcp_rua_s &operator=(const tcp_rua_s &) = delete;
 };
 
 using tcp_rua_ptr = std::shared_ptr<tcp_rua_s>;
@@ -84,5 +103,18 @@ void *_tcp_recv_thread(void *arg);
 void *_tcp_send_thread(void *arg);
 int _tcp_connect(tcp_rua_s &rua);
 void tcp_close_socket(tcp_rua_s &rua);
-// Sleeps up to `ms`, returning early once the session is asked to close.
+// Sleeps up to `ms` on the receive thread, returning early once the session
+// is asked to close.
 void tcp_sleep_unless_closed(tcp_rua_s &rua, int ms);
+// The same, returning early at any wake (tcp_wake_receiver), so the caller
+// looks again at whatever changed.
+void tcp_sleep_unless_woken(tcp_rua_s &rua, int ms);
+// Makes the receive thread look at the session again now.
+void tcp_wake_receiver(tcp_rua_s &rua);
+// Wakes the send thread out of its offline wait; called after a log-in set
+// the session connected and after the session's end cleared send_running.
+void tcp_wake_sender(tcp_rua_s &rua);
+// Answers a device keepalive from the receive thread when the socket is free,
+// so a keepalive wakes one thread, not two. False when the send thread must
+// answer it (it holds the socket, or nothing went out).
+bool tcp_answer_keepalive_now(tcp_rua_s &rua);
