@@ -227,8 +227,8 @@ int main(int argc, char **argv)
         const double sortIp = medianOf(samples, "sort IP", cameras);
         const double steadyGoal = 0.5e-3 * cameras;
         char sortGoal[96];
-        std::snprintf(sortGoal, sizeof sortGoal, "goal <= 1.5 x sort SN: %.2f x, %s", sortSn > 0 ? sortIp / sortSn : 0.0,
-                      sortIp <= 1.5 * sortSn ? "met" : "NOT met");
+        std::snprintf(sortGoal, sizeof sortGoal, "goal <= 1.5 x sort SN: %.2f x, %s",
+                      sortSn > 0 ? sortIp / sortSn : 0.0, sortIp <= 1.5 * sortSn ? "met" : "NOT met");
         char steadyText[96];
         std::snprintf(steadyText, sizeof steadyText, "goal <= %.2f (1 ms per 2000 rows): %s", steadyGoal,
                       medianOf(samples, "steady", cameras) <= steadyGoal ? "met" : "NOT met");
