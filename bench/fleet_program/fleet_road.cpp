@@ -15,6 +15,7 @@
 #include "frm_ipc_quillet.h"
 #include "frm_ipc_quillet_form.h"
 #include "ipc_daemon_worker.h"
+#include "ipc_event.h"
 #include "ipc_search_worker.h"
 #include "param_template.h"
 #include "quihelper.h"
@@ -64,6 +65,15 @@ FleetRoad::FleetRoad(const FleetOptions &options, FrmIpcQuillet *window, Showcas
         for (int row = from.row(); row <= to.row(); ++row)
             noteRow(row);
     });
+    // The set-address replies as the setup worker reports them; the table
+    // shows them only at its next refresh.
+    connect(IPCEvent::Instance(), &IPCEvent::sig_cmdResult, this, [this](const QString &sn, const QString &result) {
+        if (phase_ == Phase::Reconnecting && result.contains(QLatin1String("SetIP")) && !repliedAt_.contains(sn)) {
+            if (!result.contains(QLatin1String("SetIPSuccess")))
+                return fail(QStringLiteral("%1: %2").arg(sn, result));
+            repliedAt_.insert(sn, clock_.elapsed());
+        }
+    });
     connect(IPCSearchWorker::Instance(), &IPCSearchWorker::sig_passEvaluated, this, [this](bool timed) {
         if (timed && phase_ == Phase::Reconnecting)
             passesAt_ << clock_.elapsed();
@@ -101,36 +111,46 @@ void FleetRoad::fail(const QString &why)
     QCoreApplication::exit(1);
 }
 
-bool FleetRoad::rowReconnected(const QString &sn, const QString &address, const QString &status) const
+bool FleetRoad::inPlan(const QString &sn, const QString &address) const
 {
-    if (!isConnected(status) || !dropped_.value(sn))
-        return false;
     const int batch = batchOf_.value(sn, -1);
     const quint32 start = options_.planBase | (quint32(10 * round_ + 1 + batch) << 8) | 1u;
     const quint32 value = QUIHelper::ipv4StringToInt(address);
     const quint32 size = quint32(std::count(batchOf_.cbegin(), batchOf_.cend(), batch));
-    return value >= start && value < start + size &&
-           DeviceRegistry::deviceStatus(DeviceRegistry::find(sn)) == ChannelConnected;
+    return value >= start && value < start + size;
+}
+
+void FleetRoad::pollRegistry()
+{
+    // The program's own state, read as often as the poll runs: the session
+    // at the old address must have ended, and one at the new address be up.
+    for (const QString &sn : qAsConst(cameras_)) {
+        if (doneAt_.contains(sn))
+            continue;
+        const DevicePtr device = DeviceRegistry::find(sn);
+        if (DeviceRegistry::deviceStatus(device) != ChannelConnected) {
+            dropped_[sn] = true;
+            continue;
+        }
+        const KDevSrchUserData record = device->getUserData();
+        const QString address =
+            QString::fromLatin1(record.Address, int(qstrnlen(record.Address, sizeof record.Address)));
+        if (dropped_.value(sn) && inPlan(sn, address))
+            doneAt_.insert(sn, clock_.elapsed());
+    }
 }
 
 void FleetRoad::noteRow(int row)
 {
+    // What the user sees: the table refreshes on its own timer.
     if (phase_ != Phase::Reconnecting)
         return;
     const QString sn = model()->index(row, ColumnSerialNumber).data().toString();
-    if (!batchOf_.contains(sn) || doneAt_.contains(sn))
+    if (!doneAt_.contains(sn) || shownAt_.contains(sn))
         return;
-    const QString status = model()->index(row, ColumnStatus).data().toString();
-    if (status.contains(QLatin1String("Fail")))
-        return fail(QStringLiteral("%1 shows \"%2\"").arg(sn, status));
-    if (status.contains(QLatin1String("SetIPSuccess"))) {
-        if (!repliedAt_.contains(sn))
-            repliedAt_.insert(sn, clock_.elapsed());
-    } else if (!isConnected(status)) {
-        dropped_[sn] = true; // the session at the old address ended
-    }
-    if (rowReconnected(sn, model()->index(row, ColumnIpAddress).data().toString(), status))
-        doneAt_.insert(sn, clock_.elapsed());
+    if (isConnected(model()->index(row, ColumnStatus).data().toString()) &&
+        inPlan(sn, model()->index(row, ColumnIpAddress).data().toString()))
+        shownAt_.insert(sn, clock_.elapsed());
 }
 
 void FleetRoad::tick()
@@ -139,6 +159,14 @@ void FleetRoad::tick()
     if (!alerts.isEmpty())
         return fail(QStringLiteral("the program warned: ") + alerts.join(QStringLiteral("; ")));
     if (phase_ == Phase::Connecting) {
+        if (registryAllAt_ < 0) {
+            int up = 0;
+            const QHash<QString, DevicePtr> devices = DeviceRegistry::all();
+            for (const DevicePtr &device : devices)
+                up += DeviceRegistry::deviceStatus(device) == ChannelConnected ? 1 : 0;
+            if (up >= options_.cameras)
+                registryAllAt_ = clock_.elapsed();
+        }
         if (!window_->isEnabled())
             return; // the start-up search is still settling
         QStringList connected;
@@ -146,17 +174,21 @@ void FleetRoad::tick()
             if (isConnected(model()->index(row, ColumnStatus).data().toString()))
                 connected << model()->index(row, ColumnSerialNumber).data().toString();
         if (connected.size() >= options_.cameras) {
-            std::printf("fleet: all %d connected %.2f s after the event loop began (%.2f s after start)\n",
-                        int(connected.size()), clock_.elapsed() / 1000.0, options_.sinceMain.elapsed() / 1000.0);
+            std::printf("fleet: all %d connected %.2f s after the event loop began, %.2f s after start (the table "
+                        "showed it %.2f s after the event loop began)\n",
+                        int(connected.size()), registryAllAt_ / 1000.0,
+                        (registryAllAt_ + options_.sinceMain.elapsed() - clock_.elapsed()) / 1000.0,
+                        clock_.elapsed() / 1000.0);
             std::fflush(stdout);
             connected.sort();
             cameras_ = connected;
             return settleThen(&FleetRoad::afterConnectSettled);
         }
     } else if (phase_ == Phase::Reconnecting) {
+        pollRegistry();
         for (int row = 0; row < model()->rowCount(); ++row)
             noteRow(row);
-        if (phase_ == Phase::Reconnecting && doneAt_.size() == cameras_.size())
+        if (phase_ == Phase::Reconnecting && shownAt_.size() == cameras_.size())
             return endRound();
     } else {
         return;
@@ -191,6 +223,7 @@ void FleetRoad::beginRound()
     dropped_.clear();
     repliedAt_.clear();
     doneAt_.clear();
+    shownAt_.clear();
     passesAt_.clear();
     const int batches = (cameras_.size() + options_.batchSize - 1) / options_.batchSize;
     for (int i = 0; i < cameras_.size(); ++i)
@@ -230,16 +263,16 @@ void FleetRoad::printLowerBound()
     // and the reconnects of that pass run at most kMaxThreads at once, each
     // taking at least as long as the quickest of them.
     const qint64 lastReply = repliedAt_.isEmpty() ? 0 : *std::max_element(repliedAt_.cbegin(), repliedAt_.cend());
+    const qint64 evaluation = IPCSearchWorker::Timings().evaluationMs;
     qint64 pass = -1;
     for (const qint64 at : qAsConst(passesAt_))
-        if (at >= lastReply) {
+        if (at - evaluation >= lastReply) {
             pass = at;
             break;
         }
     const qint64 all = *std::max_element(doneAt_.cbegin(), doneAt_.cend());
     if (pass < 0) {
-        std::printf("fleet:   lower bound: no search pass evaluated after the last reply (%.2f s)\n",
-                    lastReply / 1000.0);
+        std::printf("fleet:   lower bound: no search pass began after the last reply (%.2f s)\n", lastReply / 1000.0);
         std::fflush(stdout);
         return;
     }
@@ -252,18 +285,22 @@ void FleetRoad::printLowerBound()
         }
     const int rounds = (wave + IPCDaemonWorker::kMaxThreads - 1) / IPCDaemonWorker::kMaxThreads;
     const qint64 bound = pass + rounds * std::max<qint64>(quickest, 0);
-    std::printf("fleet:   last set-address reply %.2f s, next search pass evaluated %.2f s, %d reconnects "
-                "after it in %d round(s) of %d x %.3f s: lower bound %.2f s, measured / bound %.3f\n",
-                lastReply / 1000.0, pass / 1000.0, wave, rounds, IPCDaemonWorker::kMaxThreads,
-                std::max<qint64>(quickest, 0) / 1000.0, bound / 1000.0, bound > 0 ? double(all) / bound : 0.0);
+    std::printf("fleet:   last set-address reply %.2f s, the next search pass began %.2f s and was evaluated "
+                "%.2f s, %d reconnects after it in %d round(s) of %d x %.3f s: lower bound %.2f s, "
+                "measured / bound %.3f\n",
+                lastReply / 1000.0, (pass - evaluation) / 1000.0, pass / 1000.0, wave, rounds,
+                IPCDaemonWorker::kMaxThreads, std::max<qint64>(quickest, 0) / 1000.0, bound / 1000.0,
+                bound > 0 ? double(all) / bound : 0.0);
     std::fflush(stdout);
 }
 
 void FleetRoad::endRound()
 {
     const qint64 all = *std::max_element(doneAt_.cbegin(), doneAt_.cend());
-    std::printf("fleet: reconnect %d: all %d connected at their new addresses %.2f s after Apply\n", round_,
-                int(doneAt_.size()), all / 1000.0);
+    const qint64 shown = *std::max_element(shownAt_.cbegin(), shownAt_.cend());
+    std::printf("fleet: reconnect %d: all %d connected at their new addresses %.2f s after Apply (the table "
+                "showed it %.2f s after Apply)\n",
+                round_, int(doneAt_.size()), all / 1000.0, shown / 1000.0);
     std::fflush(stdout);
     printLowerBound();
     settleThen(&FleetRoad::afterRoundSettled);

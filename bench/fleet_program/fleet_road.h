@@ -44,7 +44,8 @@ class FleetRoad : public QObject
     void tick();
     void fail(const QString &why);
     void noteRow(int row);
-    bool rowReconnected(const QString &sn, const QString &address, const QString &status) const;
+    bool inPlan(const QString &sn, const QString &address) const;
+    void pollRegistry();
     void beginRound();
     void endRound();
     void settleThen(void (FleetRoad::*next)());
@@ -67,8 +68,10 @@ class FleetRoad : public QObject
     int round_ = 0;                    // 1-based while reconnecting
     QHash<QString, bool> dropped_;     // showed a status other than connected since Apply
     QHash<QString, qint64> repliedAt_; // the set-address reply, ms after Apply
-    QHash<QString, qint64> doneAt_;    // connected at the new address, ms after Apply
+    QHash<QString, qint64> doneAt_;    // connected at the new address (registry), ms after Apply
+    QHash<QString, qint64> shownAt_;   // the table showed it, ms after Apply
     QVector<qint64> passesAt_;         // timed search passes evaluated, ms after Apply
+    qint64 registryAllAt_ = -1;        // every camera connected (registry), ms after the loop began
     qint64 cpuAtIdle_ = 0;             // clock ticks
     double rssAtStart_ = 0;
 };
