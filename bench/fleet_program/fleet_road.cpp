@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "device_registry.h"
 #include "device_table_view.h"
@@ -229,6 +230,13 @@ void FleetRoad::beginRound()
     for (int i = 0; i < cameras_.size(); ++i)
         batchOf_.insert(cameras_.at(i), i / options_.batchSize);
     QAbstractItemModel *m = model();
+    // The neighbour entries of the addresses the cameras left would pile up
+    // round after round: the kernel's neighbour table is shared by every
+    // namespace (1024 entries by default), and a full one drops the first
+    // packets to a new address, whose connect then waits for TCP's SYN
+    // retries (3 s). Outside the timed part.
+    if (std::system("ip -4 neigh flush all >/dev/null 2>&1") != 0)
+        std::printf("fleet: the neighbour table could not be flushed\n");
     phase_ = Phase::Reconnecting;
     clock_.restart();
     // One plan per batch, Apply after Apply, as fast as a user can click:

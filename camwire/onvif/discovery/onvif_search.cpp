@@ -65,9 +65,11 @@ bool OnvifSearch::search(const QString &localIp)
             socket_->setMulticastInterface(holder);
     }
     templateNumber_ = 1;
-    sendTimer_->start();
     writeData(QLatin1String(kMulticastGroup));
     templateNumber_ = 2;
+    // Started once the first probe is out, so the next ones follow it by a
+    // whole interval even when this thread was held up while sending it.
+    sendTimer_->start();
     return true;
 }
 

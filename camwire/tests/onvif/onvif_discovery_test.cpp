@@ -87,8 +87,8 @@ TEST_F(OnvifDiscoveryTest, FourProbesOneReportPerPass)
             EXPECT_NE(probes[i].text, probes[i - 1].text);
         }
     }
-    // The first probe goes out at once, the other three on the send timer's
-    // next three ticks. A late tick may be followed by an early-looking one
+    // The first probe goes out at once, the other three on the next three
+    // ticks of the send timer, which starts once the first is out. A late tick may be followed by an early-looking one
     // (a repeating timer keeps its schedule), and a coarse timer may fire each
     // tick up to 5 % of its interval early, counted from the tick before; so
     // only the whole pass has a bound, and a loose one: clearly more than two
