@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../frame_test_buffers.h"
+#include "../streams/frame_test_buffers.h"
 #include "device_abstract.h"
 #include "device_operations_unsupported.h"
 
