@@ -9,6 +9,8 @@
 // time to all connected, time from the move to all reconnected, this
 // process's memory (RSS and the allocator's figures) once connected and
 // after each round with its ratio to the first, and the idle CPU at the end.
+#include "../support/bench_args.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -291,17 +293,6 @@ bool waitThreads(long threads, int limitS)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return true;
-}
-
-bool parseCount(const char *text, int low, int high, int *out)
-{
-    char *end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < low || value > high)
-        return false;
-    *out = static_cast<int>(value);
     return true;
 }
 

@@ -5,6 +5,8 @@
 // does, waits until all are connected, then sits idle and
 // reports its own CPU time and context switches, in total and per thread
 // kind (threads told apart by the system call they wait in).
+#include "../support/bench_args.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -175,18 +177,6 @@ void measure(const char *title, int idleS, int cameras, int sessions)
                s.threads, 100.0 * s.ticks / 1e9 / wall, s.vcsw / wall, s.threads ? s.vcsw / wall / s.threads : 0.0,
                s.ivcsw / wall);
     fflush(stdout);
-}
-
-// A whole number in [low, high], or nothing.
-bool parseCount(const char *text, int low, int high, int *out)
-{
-    char *end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < low || value > high)
-        return false;
-    *out = static_cast<int>(value);
-    return true;
 }
 
 } // namespace
